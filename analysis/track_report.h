@@ -1,0 +1,30 @@
+// Line fit through the trajectory, the track statistics and the text outputs.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+// The four numbers of "TrackOutput.txt", in file order.
+struct TrackReport {
+    double slope = 0.0;
+    double intercept = 0.0;
+    double rSquared = 0.0;
+    double trackSpeed = 0.0;
+};
+
+enum class ReportWrite { Written, OpenFailed, WriteFailed };
+
+// Fits y against x through the trajectory, measures the fit and the average speed.
+// An empty trajectory gives -1, -1, 0, 0.
+TrackReport analyseTrack(const std::vector<cv::Point>& trajectory, const std::vector<int>& trackFrameIndices);
+
+// The report line: four numbers in "%g" form, tab-separated, newline-terminated.
+std::string formatTrackReport(const TrackReport& report);
+
+// Writes the report line to "TrackOutput.txt" in the working directory.
+ReportWrite writeTrackReport(const TrackReport& report);
+
+// Writes "points.csv", one "x,y" line per point; a file that cannot be written is skipped.
+void writePointsFile(const std::vector<cv::Point>& trajectory);

@@ -1,0 +1,322 @@
+// make-sample-clip: writes a deterministic synthetic clip of a shaded ball
+// crossing a static textured scene, plus its ground truth as OUT.csv.
+//
+//   make-sample-clip OUT [key=value ...]
+//
+// Keys and defaults:
+//   width=640 height=360 frames=60 fps=25 radius=12
+//   enter=5 exit=frames-6      first and last frame (inclusive) with the ball
+//   ball=1                     ball=0 writes the scene only
+//   x0=width-2*radius-10       centre x at `enter`, moving linearly to
+//   x1=2*radius+10             centre x at `exit`
+//   slope=0.1 intercept=height/2-slope*width/2   centre y = slope*x + intercept
+//   noise=0 seed=1             uniform per-pixel noise in [-noise, noise]
+//   codec=FFV1                 any fourcc; FFV1 falls back to MJPG if refused
+//   resize_at=-1               if >= 0, frames from there on are half size
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char* const kProgram = "make-sample-clip";
+
+// Thrown for anything the user can fix; main() turns it into one stderr line.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ClipParams {
+    int width = 640;
+    int height = 360;
+    int frames = 60;
+    double fps = 25.0;
+    double radius = 12.0;
+    int enter = 5;
+    int exit = 0;
+    bool ball = true;
+    double x0 = 0.0;
+    double x1 = 0.0;
+    double slope = 0.1;
+    double intercept = 0.0;
+    double noise = 0.0;
+    int seed = 1;
+    std::string codec = "FFV1";
+    int resizeAt = -1;
+};
+
+using KeyValues = std::map<std::string, std::string>;
+
+double parseDouble(const std::string& key, const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        throw UsageError("bad value for " + key + ": '" + text + "'");
+    return value;
+}
+
+int parseInt(const std::string& key, const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE
+        || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw UsageError("bad integer for " + key + ": '" + text + "'");
+    return static_cast<int>(value);
+}
+
+KeyValues parseKeyValues(int argc, char** argv)
+{
+    static const char* const known[] = {
+        "width", "height", "frames", "fps", "radius", "enter", "exit", "ball",
+        "x0", "x1", "slope", "intercept", "noise", "seed", "codec", "resize_at"};
+
+    KeyValues values;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw UsageError("expected key=value, got '" + arg + "'");
+        const std::string key = arg.substr(0, eq);
+        if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+            throw UsageError("unknown key '" + key + "'");
+        values[key] = arg.substr(eq + 1);
+    }
+    return values;
+}
+
+// Several defaults depend on other keys (exit on frames, x0/x1 on width and
+// radius, intercept on the frame size), so they are resolved after parsing.
+ClipParams resolveParams(const KeyValues& values)
+{
+    auto has = [&](const char* key) { return values.count(key) != 0; };
+    auto getInt = [&](const char* key, int fallback) {
+        return has(key) ? parseInt(key, values.at(key)) : fallback;
+    };
+    auto getDouble = [&](const char* key, double fallback) {
+        return has(key) ? parseDouble(key, values.at(key)) : fallback;
+    };
+
+    ClipParams p;
+    p.width = getInt("width", p.width);
+    p.height = getInt("height", p.height);
+    p.frames = getInt("frames", p.frames);
+    p.fps = getDouble("fps", p.fps);
+    p.radius = getDouble("radius", p.radius);
+    p.enter = getInt("enter", p.enter);
+    p.exit = getInt("exit", p.frames - 6);
+    p.x0 = getDouble("x0", p.width - 2 * p.radius - 10);
+    p.x1 = getDouble("x1", 2 * p.radius + 10);
+    p.slope = getDouble("slope", p.slope);
+    p.intercept = getDouble("intercept", p.height / 2.0 - p.slope * p.width / 2.0);
+    p.noise = getDouble("noise", p.noise);
+    p.seed = getInt("seed", p.seed);
+    p.resizeAt = getInt("resize_at", p.resizeAt);
+    if (has("codec"))
+        p.codec = values.at("codec");
+
+    const int ball = getInt("ball", 1);
+    if (ball != 0 && ball != 1)
+        throw UsageError("ball must be 0 or 1");
+    p.ball = ball == 1;
+
+    if (p.width < 8 || p.height < 8)
+        throw UsageError("width and height must be at least 8");
+    if (p.frames < 0)
+        throw UsageError("frames must not be negative");
+    if (p.fps <= 0)
+        throw UsageError("fps must be positive");
+    if (p.radius <= 0)
+        throw UsageError("radius must be positive");
+    if (p.noise < 0)
+        throw UsageError("noise must not be negative");
+    if (p.codec.size() != 4)
+        throw UsageError("codec must be four characters, got '" + p.codec + "'");
+    return p;
+}
+
+// Smooth dark gradient with a fixed scatter of mid/dark rectangles and lines.
+// The pattern uses its own fixed seed so that changing the noise seed leaves
+// the background untouched. Colours keep red low so the orange ball stands out.
+cv::Mat makeScene(int width, int height)
+{
+    cv::Mat scene(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        auto* row = scene.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width;
+            const double v = double(y) / height;
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(55 + 45 * v),
+                               cv::saturate_cast<uchar>(45 + 35 * u),
+                               cv::saturate_cast<uchar>(30 + 20 * (u + v) / 2));
+        }
+    }
+
+    cv::RNG rng(0x5eedu);
+    const double area = double(width) * height / (640.0 * 360.0);
+    const int rectCount = std::max(8, cvRound(40 * area));
+    for (int i = 0; i < rectCount; ++i) {
+        const int w = rng.uniform(width / 40 + 2, width / 6 + 3);
+        const int h = rng.uniform(height / 40 + 2, height / 6 + 3);
+        const cv::Point corner(rng.uniform(-w / 2, width), rng.uniform(-h / 2, height));
+        const cv::Scalar colour(rng.uniform(40, 115), rng.uniform(30, 100), rng.uniform(15, 70));
+        cv::rectangle(scene, cv::Rect(corner, cv::Size(w, h)), colour, cv::FILLED, cv::LINE_8);
+    }
+    const int lineCount = std::max(4, cvRound(15 * area));
+    for (int i = 0; i < lineCount; ++i) {
+        const cv::Point a(rng.uniform(0, width), rng.uniform(0, height));
+        const cv::Point b(rng.uniform(0, width), rng.uniform(0, height));
+        const cv::Scalar colour(rng.uniform(20, 90), rng.uniform(20, 80), rng.uniform(10, 50));
+        cv::line(scene, a, b, colour, rng.uniform(1, 4), cv::LINE_8);
+    }
+    return scene;
+}
+
+// Per-pixel shading from the exact floating centre: a whitish core fading to
+// an orange rim, with an anti-aliased edge. The ball is radially symmetric, so
+// its centroid is the given centre to well under a tenth of a pixel.
+void drawBall(cv::Mat& frame, cv::Point2d centre, double radius)
+{
+    const cv::Vec3d core(215, 240, 255);
+    const cv::Vec3d rim(20, 115, 240);
+    const int x0 = std::max(0, int(std::floor(centre.x - radius - 1)));
+    const int x1 = std::min(frame.cols - 1, int(std::ceil(centre.x + radius + 1)));
+    const int y0 = std::max(0, int(std::floor(centre.y - radius - 1)));
+    const int y1 = std::min(frame.rows - 1, int(std::ceil(centre.y + radius + 1)));
+    for (int y = y0; y <= y1; ++y) {
+        auto* row = frame.ptr<cv::Vec3b>(y);
+        for (int x = x0; x <= x1; ++x) {
+            const double d = std::hypot(x - centre.x, y - centre.y);
+            const double alpha = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+            if (alpha <= 0)
+                continue;
+            const double t = std::min(d / radius, 1.0);
+            const double k = t * t;
+            for (int c = 0; c < 3; ++c) {
+                const double shade = core[c] * (1 - k) + rim[c] * k;
+                row[x][c] = cv::saturate_cast<uchar>(row[x][c] * (1 - alpha) + shade * alpha);
+            }
+        }
+    }
+}
+
+void addNoise(cv::Mat& frame, cv::RNG& rng, double amplitude)
+{
+    cv::Mat noise(frame.size(), CV_32FC3);
+    rng.fill(noise, cv::RNG::UNIFORM, -amplitude, amplitude);
+    cv::Mat sum;
+    frame.convertTo(sum, CV_32F);
+    sum += noise;
+    sum.convertTo(frame, CV_8U);
+}
+
+// Linear in x from x0 at `enter` to x1 at `exit`; y follows the line.
+cv::Point2d ballCentre(const ClipParams& p, int frame)
+{
+    const double t = p.exit > p.enter ? double(frame - p.enter) / (p.exit - p.enter) : 0.0;
+    const double x = p.x0 + (p.x1 - p.x0) * t;
+    return {x, p.slope * x + p.intercept};
+}
+
+int fourccOf(const std::string& codec)
+{
+    return cv::VideoWriter::fourcc(codec[0], codec[1], codec[2], codec[3]);
+}
+
+cv::VideoWriter openWriter(const std::string& path, const ClipParams& p)
+{
+    const cv::Size size(p.width, p.height);
+    cv::VideoWriter writer(path, fourccOf(p.codec), p.fps, size, true);
+    // Not every FFmpeg build or container takes FFV1; MJPG nearly always works.
+    if (!writer.isOpened() && p.codec == "FFV1")
+        writer.open(path, fourccOf("MJPG"), p.fps, size, true);
+    if (!writer.isOpened())
+        throw UsageError("cannot open video writer for '" + path + "' with codec " + p.codec);
+    return writer;
+}
+
+void writeClip(const std::string& path, const ClipParams& p)
+{
+    cv::VideoWriter writer = openWriter(path, p);
+
+    const std::string csvPath = path + ".csv";
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (!csv)
+        throw UsageError("cannot write '" + csvPath + "'");
+    std::fprintf(csv, "frame,x,y\n");
+
+    const cv::Mat scene = makeScene(p.width, p.height);
+    const cv::Size half(p.width / 2, p.height / 2);
+    cv::RNG noiseRng(static_cast<uint64>(static_cast<unsigned>(p.seed)));
+    cv::Mat frame;
+    for (int f = 0; f < p.frames; ++f) {
+        scene.copyTo(frame);
+        const bool drawn = p.ball && f >= p.enter && f <= p.exit;
+        cv::Point2d centre = drawn ? ballCentre(p, f) : cv::Point2d();
+        if (drawn)
+            drawBall(frame, centre, p.radius);
+
+        // Half-size frames test how a reader copes with a size change. The
+        // FFmpeg writer silently drops frames whose size differs from the one
+        // it was opened with, and most containers/codecs cannot hold such a
+        // stream anyway, so these frames often never reach the file. The CSV
+        // still lists them, in half-size coordinates, as they were sent.
+        if (p.resizeAt >= 0 && f >= p.resizeAt) {
+            cv::Mat small;
+            cv::resize(frame, small, half, 0, 0, cv::INTER_AREA);
+            frame = small;
+            // Area averaging keeps pixel centres at (i + 0.5) * scale - 0.5.
+            centre.x = (centre.x + 0.5) * half.width / p.width - 0.5;
+            centre.y = (centre.y + 0.5) * half.height / p.height - 0.5;
+        }
+        if (p.noise > 0)
+            addNoise(frame, noiseRng, p.noise);
+
+        writer.write(frame);
+        if (drawn)
+            std::fprintf(csv, "%d,%.4f,%.4f\n", f, centre.x, centre.y);
+    }
+    writer.release();
+
+    const bool csvFailed = std::ferror(csv) != 0;
+    if (std::fclose(csv) != 0 || csvFailed)
+        throw UsageError("cannot write '" + csvPath + "'");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc < 2 || std::string(argv[1]).empty())
+            throw UsageError("usage: make-sample-clip OUT [key=value ...]");
+        if (std::string(argv[1]).find('=') != std::string::npos)
+            throw UsageError("first argument must be the output path, got '" + std::string(argv[1]) + "'");
+        writeClip(argv[1], resolveParams(parseKeyValues(argc, argv)));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 2;
+    } catch (const cv::Exception& e) {
+        std::string message = e.err;
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+        return 2;
+    }
+    return 0;
+}

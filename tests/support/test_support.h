@@ -1,0 +1,47 @@
+// Shared test helpers: a temporary working folder, running the real programs,
+// and small generated clips.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Path of `name` inside the folder.
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct ProcessResult {
+    int exitStatus = -1;  // 0..255, or 128 + signal number when killed by a signal
+    bool signalled = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` (argv[0] is the program path) in `workDir` and waits for it.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir);
+
+// Runs the tracker on `video` in `workDir`.
+ProcessResult runTracker(const std::string& video, const std::string& workDir);
+
+// Makes a clip with the sample-clip tool; `options` are its key=value arguments.
+// Fails the current test if the tool fails.
+void makeClip(const std::string& path, const std::vector<std::string>& options = {});
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+// Names of the entries in `dir` (no "." or ".."), sorted.
+std::vector<std::string> listDir(const std::string& dir);
+
+inline const char* const kTrackerBin = BALL_TRACKER_BIN;
+inline const char* const kSampleClipBin = MAKE_SAMPLE_CLIP_BIN;

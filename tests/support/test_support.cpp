@@ -32,20 +32,6 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
-namespace {
-
-std::string drain(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-}
-
-} // namespace
-
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir)
 {
     // Output goes through files so that a chatty child can never block on a full pipe.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     }
     ProcessResult result;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return result;
+    result.maxRssKb = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

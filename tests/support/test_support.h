@@ -23,6 +23,7 @@ private:
 struct ProcessResult {
     int exitStatus = -1;  // 0..255, or 128 + signal number when killed by a signal
     bool signalled = false;
+    long maxRssKb = 0;    // peak resident memory of the child
     std::string out;
     std::string err;
 };

@@ -15,18 +15,23 @@
 //   resize_at=-1               if >= 0, frames from there on are half size
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,40 @@ struct ClipParams {
 };
 
 using KeyValues = std::map<std::string, std::string>;
+
+// While probing and encoding, the video backends print to stderr, partly via
+// plain fprintf that bypasses the OpenCV logger. The tool's contract is
+// silence on success and one line on failure, so mute stderr around the
+// writer. Setting OPENCV_LOG_LEVEL keeps everything visible for debugging.
+class StderrMute {
+public:
+    StderrMute()
+    {
+        if (std::getenv("OPENCV_LOG_LEVEL"))
+            return;
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && devNull >= 0)
+            ::dup2(devNull, STDERR_FILENO);
+        if (devNull >= 0)
+            ::close(devNull);
+    }
+    ~StderrMute()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    StderrMute(const StderrMute&) = delete;
+    StderrMute& operator=(const StderrMute&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 double parseDouble(const std::string& key, const std::string& text)
 {
@@ -136,6 +175,8 @@ ClipParams resolveParams(const KeyValues& values)
         throw UsageError("ball must be 0 or 1");
     p.ball = ball == 1;
 
+    // Odd sizes are accepted, but the FFmpeg writer crops them to even ones
+    // (the last column/row goes), which leaves the ground truth valid.
     if (p.width < 8 || p.height < 8)
         throw UsageError("width and height must be at least 8");
     if (p.frames < 0)
@@ -253,6 +294,9 @@ cv::VideoWriter openWriter(const std::string& path, const ClipParams& p)
 
 void writeClip(const std::string& path, const ClipParams& p)
 {
+    const StderrMute mute;
+    // With frames=0 the writer is just opened and released. An empty AVI
+    // reads back as a valid zero-frame clip; empty Matroska/MP4 files do not.
     cv::VideoWriter writer = openWriter(path, p);
 
     const std::string csvPath = path + ".csv";
@@ -263,7 +307,7 @@ void writeClip(const std::string& path, const ClipParams& p)
 
     const cv::Mat scene = makeScene(p.width, p.height);
     const cv::Size half(p.width / 2, p.height / 2);
-    cv::RNG noiseRng(static_cast<uint64>(static_cast<unsigned>(p.seed)));
+    cv::RNG noiseRng(static_cast<std::uint64_t>(p.seed));
     cv::Mat frame;
     for (int f = 0; f < p.frames; ++f) {
         scene.copyTo(frame);
@@ -272,12 +316,14 @@ void writeClip(const std::string& path, const ClipParams& p)
         if (drawn)
             drawBall(frame, centre, p.radius);
 
-        // Half-size frames test how a reader copes with a size change. The
-        // FFmpeg writer silently drops frames whose size differs from the one
-        // it was opened with, and most containers/codecs cannot hold such a
-        // stream anyway, so these frames often never reach the file. The CSV
-        // still lists them, in half-size coordinates, as they were sent.
-        if (p.resizeAt >= 0 && f >= p.resizeAt) {
+        // Half-size frames test how a reader copes with a size change. Most
+        // containers/codecs cannot hold such a stream: the FFmpeg writer
+        // silently drops frames whose size differs from the one it was opened
+        // with and OpenCV's own MJPEG writer rejects them, so these frames
+        // usually never reach the file. The CSV still lists them, in
+        // half-size coordinates, as they were sent.
+        const bool resized = p.resizeAt >= 0 && f >= p.resizeAt;
+        if (resized) {
             cv::Mat small;
             cv::resize(frame, small, half, 0, 0, cv::INTER_AREA);
             frame = small;
@@ -288,7 +334,12 @@ void writeClip(const std::string& path, const ClipParams& p)
         if (p.noise > 0)
             addNoise(frame, noiseRng, p.noise);
 
-        writer.write(frame);
+        try {
+            writer.write(frame);
+        } catch (const cv::Exception&) {
+            if (!resized)
+                throw;
+        }
         if (drawn)
             std::fprintf(csv, "%d,%.4f,%.4f\n", f, centre.x, centre.y);
     }

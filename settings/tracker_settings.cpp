@@ -56,9 +56,10 @@ TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& not
     typed.roundness = convert(settings, "roundness", parseDoubleSetting);
     typed.missedFrames = convert(settings, "missed frames", parseIntSetting);
     typed.gauss = convert(settings, "gauss", parseIntSetting);
-    typed.thresh = convert(settings, "thresh", parseIntSetting);
-    // The blur takes only a positive odd kernel side; refuse any other before a frame is read.
+    // The blur takes only a positive odd kernel side; refuse any other before a frame is
+    // read, and before later keys, so the first bad key in order is the one reported.
     if (typed.gauss <= 0 || typed.gauss % 2 == 0)
         throw SettingsError("gauss", "must be a positive odd number");
+    typed.thresh = convert(settings, "thresh", parseIntSetting);
     return typed;
 }

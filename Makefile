@@ -22,3 +22,41 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(DEMO_DIR)
+
+# The whole suite, the tracker included, under AddressSanitizer and UndefinedBehaviorSanitizer
+# in a build folder of its own. A report aborts the program (a signal, which no test takes
+# for an expected exit status); leaks inside OpenCV's and the video libraries' own
+# allocations at exit are suppressed by library name, ours are not.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan-suppressions.txt
+
+.PHONY: test-sanitize
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBALL_TRACKER_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer over the settings reader and conversion, seeded with fuzz/corpus; inputs it
+# finds go to $(FUZZ_DIR)/corpus, a failing one to $(FUZZ_DIR)/crash-*.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: fuzz
+fuzz:
+	sh scripts/install-deps clang libclang-rt-dev
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DBALL_TRACKER_FUZZ=ON -DBALL_TRACKER_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target settings_fuzz
+	mkdir -p $(FUZZ_DIR)/corpus
+	cd $(FUZZ_DIR) && $(SANITIZE_ENV) fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+		-artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/ corpus $(CURDIR)/fuzz/corpus
+
+# Speed and memory side by side: decoding alone, the naive loop and the tracker, whole
+# runs over generated clips; clips, run folders and the table go to $(BENCH_DIR).
+BENCH_DIR ?= bench-out
+
+.PHONY: bench
+bench: build
+	$(BUILD_DIR)/bench/bench-run $(BENCH_DIR)

@@ -2,10 +2,22 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <locale>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 TrackReport analyseTrack(const std::vector<cv::Point>& trajectory, const std::vector<int>& trackFrameIndices)
 {
@@ -57,15 +69,116 @@ std::string formatTrackReport(const TrackReport& report)
     return line.str();
 }
 
+namespace {
+
+constexpr const char* kReportFileName = "TrackOutput.txt";
+
+// Follows symbolic links from `path` to the name the bytes really land under, so
+// that replacing the report keeps a link in place. Nothing for a loop or an
+// unreadable link.
+std::optional<fs::path> resolveLinks(fs::path path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (!fs::is_symlink(status))
+            return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, const std::string& content)
+{
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool closeChecked(int fd)
+{
+    // After a failed close the descriptor is gone either way; retrying could close another one.
+    return ::close(fd) == 0;
+}
+
+// A device or FIFO takes the bytes as they come; there is no file to replace.
+ReportWrite writeInPlace(const fs::path& target, const std::string& content)
+{
+    // Non-blocking open, so a FIFO without a reader is refused instead of hanging the run.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ReportWrite::OpenFailed;
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool blocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    const bool written = blocking && writeAll(fd, content);
+    const bool closed = closeChecked(fd);
+    return written && closed ? ReportWrite::Written : ReportWrite::WriteFailed;
+}
+
+// Creates a file of a fresh name beside `target`, with the permissions a new file gets.
+int createTemporaryBeside(const fs::path& target, fs::path& temporary)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+        temporary = target;
+        temporary.replace_filename("." + target.filename().string() + suffix);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes a temporary file beside `target` and renames it over `target`, so that
+// a failed write leaves the previous report (or none) in place, never a truncated one.
+ReportWrite replaceFile(const fs::path& target, const std::string& content)
+{
+    fs::path temporary;
+    const int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0)
+        return ReportWrite::OpenFailed;
+    // A report that replaces an earlier one keeps that one's permissions.
+    struct stat previous {};
+    if (::stat(target.c_str(), &previous) == 0)
+        ::fchmod(fd, previous.st_mode & 07777);
+    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool closed = closeChecked(fd);
+    if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return ReportWrite::Written;
+    ::unlink(temporary.c_str());
+    return ReportWrite::WriteFailed;
+}
+
+} // namespace
+
 ReportWrite writeTrackReport(const TrackReport& report)
 {
-    std::ofstream file("TrackOutput.txt");
-    if (!file.is_open())
+    const std::optional<fs::path> target = resolveLinks(kReportFileName);
+    if (!target)
         return ReportWrite::OpenFailed;
-    file << formatTrackReport(report);
-    file.flush();
-    file.close();
-    return file ? ReportWrite::Written : ReportWrite::WriteFailed;
+    std::error_code error;
+    const fs::file_status status = fs::status(*target, error);
+    if (fs::is_directory(status))
+        return ReportWrite::OpenFailed;
+    const std::string content = formatTrackReport(report);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return writeInPlace(*target, content);
+    return replaceFile(*target, content);
 }
 
 void writePointsFile(const std::vector<cv::Point>& trajectory)

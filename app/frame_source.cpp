@@ -1,5 +1,14 @@
 #include "frame_source.h"
 
+FrameSource::FrameSource(bool readerThread) : readerThread_(readerThread)
+{
+}
+
+FrameSource::~FrameSource()
+{
+    release();
+}
+
 bool FrameSource::open(const std::string& videoPath)
 {
     return video_.open(videoPath, cv::CAP_ANY);
@@ -7,12 +16,36 @@ bool FrameSource::open(const std::string& videoPath)
 
 void FrameSource::read(cv::Mat& frame)
 {
-    // Only the emptiness of the frame tells whether a frame came.
-    if (!video_.read(frame))
+    if (!readerThread_) {
+        // Only the emptiness of the frame tells whether a frame came.
+        if (!video_.read(frame))
+            frame.release();
+        else if (!frame.empty())
+            ++framesDecoded_;
+        return;
+    }
+    if (!queue_ && video_.isOpened())
+        queue_.emplace([this](cv::Mat& image) { return video_.read(image); });
+    if (queue_)
+        queue_->read(frame);
+    else
         frame.release();
 }
 
 void FrameSource::release()
 {
+    // The reader thread must be gone before the video it reads from.
+    if (queue_)
+        queue_->stop();
     video_.release();
+}
+
+std::size_t FrameSource::framesDecoded() const
+{
+    return queue_ ? queue_->framesProduced() : framesDecoded_;
+}
+
+bool readerThreadPays()
+{
+    return cv::getNumberOfCPUs() >= 3;
 }

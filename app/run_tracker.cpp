@@ -8,6 +8,10 @@
 #include "track_report.h"
 #include "tracking.h"
 
+#include <opencv2/core/utils/logger.hpp>
+
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -16,16 +20,27 @@ constexpr int kExitUsage = -1;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadSetting = 2;
 
+// The tracker's console holds only its own lines, so the video back-ends must not
+// write theirs: OpenCV's log, and FFmpeg's, whose level OpenCV reads from the
+// environment when it first opens a file.
+void silenceVideoLibraries()
+{
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1); // AV_LOG_QUIET
+}
+
 } // namespace
 
-int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err)
+int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
+               const RunOptions& options)
 {
     if (argc < 2) {
         err << "Usage: " << (argc > 0 && argv[0] ? argv[0] : "") << " <path_to_image>" << std::endl;
         return kExitUsage;
     }
     const std::string videoPath = argv[1];
-    FrameSource video;
+    silenceVideoLibraries();
+    FrameSource video(options.readerThread);
     if (!video.open(videoPath)) {
         err << "Error: Could not open or find the video!" << std::endl;
         return kExitUsage;
@@ -49,7 +64,15 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     TrackHooks& hooks = settings.debug ? static_cast<TrackHooks&>(overlay) : quiet;
 
     video.read(frame);
+    // Every pass works in the first frame's pixel grid: a frame of another size would
+    // mix two grids in one track and cannot be added onto the trail.
+    const cv::Size frameSize = frame.size();
     while (!frame.empty()) {
+        if (frame.size() != frameSize)
+            throw std::runtime_error("frame " + std::to_string(frameIndex + 1) + " is " +
+                                     std::to_string(frame.cols) + "x" + std::to_string(frame.rows) +
+                                     ", the first was " + std::to_string(frameSize.width) + "x" +
+                                     std::to_string(frameSize.height));
         ++frameIndex;
         const Contours& contours = extractor.extractForeground(frame);
         // The trail takes the frame before any overlay is drawn on it.

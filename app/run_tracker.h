@@ -1,8 +1,17 @@
 // One run of the tracker over one video, from the command line to the exit status.
 #pragma once
 
+#include "frame_source.h"
+
 #include <ostream>
+
+// How a run is carried out; the outputs are the same either way.
+struct RunOptions {
+    // Decode on a thread of its own while the frames before are processed.
+    bool readerThread = readerThreadPays();
+};
 
 // Runs the tracker as the program does and returns the exit status. Notices go to
 // `out`, errors to `err`; outputs land in the working directory.
-int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
+int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
+               const RunOptions& options = RunOptions());

@@ -24,13 +24,15 @@ clean:
 	rm -rf $(BUILD_DIR) $(DEMO_DIR)
 
 # The whole suite, the tracker included, under AddressSanitizer and UndefinedBehaviorSanitizer
-# in a build folder of its own. A report aborts the program (a signal, which no test takes
-# for an expected exit status); leaks inside OpenCV's and the video libraries' own
-# allocations at exit are suppressed by library name, ours are not.
+# in a build folder of its own. A report aborts the program: a signal, which no test takes
+# for an expected exit status. Leaks that libgphoto2 keeps until exit are suppressed by
+# library name; our own are not. The suppressions match whole stacks, which the slow
+# unwinder gives through the system's libraries. A smaller quarantine keeps freed memory
+# from swamping the memory test's measure.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:quarantine_size_mb=32 \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan-suppressions.txt
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan-suppressions.txt:print_suppressions=0
 
 .PHONY: test-sanitize
 test-sanitize: deps
@@ -42,6 +44,7 @@ test-sanitize: deps
 # finds go to $(FUZZ_DIR)/corpus, a failing one to $(FUZZ_DIR)/crash-*.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
 .PHONY: fuzz
 fuzz:
@@ -50,7 +53,7 @@ fuzz:
 		-DBALL_TRACKER_FUZZ=ON -DBALL_TRACKER_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target settings_fuzz
 	mkdir -p $(FUZZ_DIR)/corpus
-	cd $(FUZZ_DIR) && $(SANITIZE_ENV) fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	cd $(FUZZ_DIR) && $(FUZZ_ENV) fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		-artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/ corpus $(CURDIR)/fuzz/corpus
 
 # Speed and memory side by side: decoding alone, the naive loop and the tracker, whole

@@ -8,10 +8,11 @@
 //   (a) decode-only      reads every frame and does nothing else
 //   (b) naive-pipeline   read, blur, MOG2, threshold, blur, contours in one loop
 //   (c) ball-tracker     the tracker as shipped
-// plus the tracker with its reader thread in the other position than (c) has it on
-// this machine, and prints a table of medians with the peak memory. The outputs of
-// the threaded and the serial tracker are compared byte for byte after every run;
-// any difference ends the benchmark with status 1. Everything goes under OUT_DIR.
+// and the tracker with its reader thread in the other position from the one (c)
+// takes on this machine. Prints a table of medians and peak memory, and the stage
+// timings. The outputs of the threaded and the serial tracker are compared byte for
+// byte after every run; a difference ends the benchmark with status 1. Everything,
+// the table included (table.txt, runs.csv), goes under OUT_DIR.
 
 #include "frame_source.h"
 #include "timed_process.h"
@@ -26,9 +27,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,20 +42,21 @@ struct BenchFailure : std::runtime_error {
 };
 
 struct Program {
-    std::string name;  // column and folder name
+    std::string name; // column and folder name
     std::string path;
-    bool tracker;      // writes the tracker's outputs into its working folder
 };
 
 struct ClipPlan {
-    std::string name;  // file and folder name
-    std::string label; // row label
+    std::string name;                 // file and folder name
+    std::string label;                // row label
     std::vector<std::string> options; // make-sample-clip keys
     int frames;
     bool ball;
 };
 
-struct ClipResult {
+struct Clip {
+    explicit Clip(ClipPlan clipPlan) : plan(std::move(clipPlan)) {}
+    ClipPlan plan;
     std::string path;
     int processed = 0; // frames the tracker takes before it stops
     std::map<std::string, std::vector<TimedRun>> runs;
@@ -80,6 +82,25 @@ std::string joined(const std::vector<std::string>& words)
     return line;
 }
 
+std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// The one-minute load average, to tell how busy the machine was.
+std::string loadAverage()
+{
+    const std::string text = readText("/proc/loadavg");
+    return text.substr(0, text.find(' '));
+}
+
 // A fresh, empty working folder.
 fs::path freshDir(const fs::path& dir)
 {
@@ -93,47 +114,62 @@ TimedRun runIn(const std::vector<std::string>& argv, const fs::path& workDir)
     return runTimed(argv, workDir.string(), (workDir / "stdout").string(), (workDir / "stderr").string());
 }
 
-// Makes the clip unless the folder already holds one made with the same keys.
-bool makeClip(const fs::path& clipDir, const ClipPlan& plan, const std::string& codec, const std::string& extension,
-              std::string& clipPath)
+// Makes the clip unless the folder already holds one made with the same arguments.
+bool makeClip(const fs::path& clipDir, Clip& clip, const std::string& codec, const std::string& extension)
 {
-    clipPath = (clipDir / (plan.name + extension)).string();
-    std::vector<std::string> argv = {MAKE_SAMPLE_CLIP_BIN, clipPath, "codec=" + codec};
-    argv.insert(argv.end(), plan.options.begin(), plan.options.end());
-    const fs::path stamp = clipPath + ".keys";
-    if (fs::exists(clipPath) && fs::exists(stamp) && readText(stamp) == joined(argv))
+    clip.path = (clipDir / (clip.plan.name + extension)).string();
+    std::vector<std::string> argv = {MAKE_SAMPLE_CLIP_BIN, clip.path, "codec=" + codec};
+    argv.insert(argv.end(), clip.plan.options.begin(), clip.plan.options.end());
+    const fs::path stamp = clip.path + ".args";
+    if (fs::exists(clip.path) && fs::exists(stamp) && readText(stamp) == joined(argv))
         return true;
     fs::remove(stamp);
-    const fs::path work = freshDir(clipDir / ("make-" + plan.name));
+    const fs::path work = freshDir(clipDir / ("make-" + clip.plan.name));
     const TimedRun run = runIn(argv, work);
+    fs::remove_all(work);
     if (run.exitStatus != 0)
         return false;
     writeText(stamp, joined(argv));
-    fs::remove_all(work);
     return true;
 }
 
-// Frames the tracker processes on the clip, from stage-times' "processed P of N frames".
-int processedFrames(const std::string& clip, const ClipPlan& plan, const fs::path& workDir)
+// Makes every clip, in H.264 if the writer takes it, else in MJPG; returns the codec used.
+std::string makeClips(const fs::path& clipDir, std::vector<Clip*> clips)
 {
-    const TimedRun run = runIn({STAGE_TIMES_BIN, clip, "serial"}, workDir);
+    fs::create_directories(clipDir);
+    std::string codec = "avc1", extension = ".mp4";
+    if (!makeClip(clipDir, *clips.front(), codec, extension)) {
+        codec = "MJPG";
+        extension = ".avi";
+    }
+    for (Clip* clip : clips)
+        if (!makeClip(clipDir, *clip, codec, extension))
+            throw BenchFailure("make-sample-clip could not write " + clip->path + " with " + codec);
+    return codec + extension;
+}
+
+// Frames the tracker processes on the clip, from stage-times' "processed P of N frames";
+// refuses a clip that reads back short or that the tracker would leave early.
+int processedFrames(const Clip& clip, const fs::path& workDir)
+{
+    const TimedRun run = runIn({STAGE_TIMES_BIN, clip.path, "serial"}, workDir);
     const std::string out = readText(workDir / "stdout");
     const std::size_t at = out.find("processed ");
     int processed = 0, frames = 0;
     if (run.exitStatus != 0 || at == std::string::npos
         || std::sscanf(out.c_str() + at, "processed %d of %d frames", &processed, &frames) != 2)
-        throw BenchFailure("stage-times failed on " + clip + ": " + readText(workDir / "stderr"));
-    if (frames != plan.frames)
-        throw BenchFailure(clip + " reads back with " + std::to_string(frames) + " frames, not "
-                           + std::to_string(plan.frames));
+        throw BenchFailure("stage-times failed on " + clip.path + ": " + readText(workDir / "stderr"));
+    if (frames != clip.plan.frames)
+        throw BenchFailure(clip.path + " reads back with " + std::to_string(frames) + " frames, not "
+                           + std::to_string(clip.plan.frames));
     // The figures are about processing: a clip the tracker leaves early would flatter it.
-    if (plan.ball ? processed * 10 < frames * 9 : processed != frames)
+    if (clip.plan.ball ? processed * 10 < frames * 9 : processed != frames)
         throw BenchFailure("the tracker would process only " + std::to_string(processed) + " of "
-                           + std::to_string(frames) + " frames of " + clip);
+                           + std::to_string(frames) + " frames of " + clip.path);
     return processed;
 }
 
-// The files a tracker run leaves, with the console it wrote and its exit status.
+// The files a tracker run leaves, its console among them, and its exit status.
 std::map<std::string, std::string> runRecord(const fs::path& workDir, const TimedRun& run)
 {
     std::map<std::string, std::string> record;
@@ -143,36 +179,52 @@ std::map<std::string, std::string> runRecord(const fs::path& workDir, const Time
     return record;
 }
 
-// Fails loudly unless both runs left the same files with the same bytes.
-void checkSameOutputs(const fs::path& threadedDir, const TimedRun& threaded, const fs::path& serialDir,
-                      const TimedRun& serial)
+// Fails loudly unless both runs ended alike and left the same files with the same bytes.
+void checkSameOutputs(const fs::path& oneDir, const TimedRun& oneRun, const fs::path& otherDir,
+                      const TimedRun& otherRun)
 {
-    const auto one = runRecord(threadedDir, threaded);
-    const auto other = runRecord(serialDir, serial);
+    const auto one = runRecord(oneDir, oneRun);
+    const auto other = runRecord(otherDir, otherRun);
     std::string differences;
     for (const auto& [name, content] : one) {
         const auto match = other.find(name);
         if (match == other.end())
-            differences += " " + name + " (only threaded)";
+            differences += " " + name + " (only in the first)";
         else if (match->second != content)
             differences += " " + name;
     }
-    for (const auto& [name, content] : other)
-        if (!one.count(name))
-            differences += " " + name + " (only serial)";
+    for (const auto& entry : other)
+        if (!one.count(entry.first))
+            differences += " " + entry.first + " (only in the second)";
     if (!differences.empty())
-        throw BenchFailure("OUTPUT MISMATCH between " + threadedDir.string() + " and " + serialDir.string() + ":"
+        throw BenchFailure("OUTPUT MISMATCH between " + oneDir.string() + " and " + otherDir.string() + ":"
                            + differences);
     if (!one.count("TrackOutput.txt") || !one.count("ball_trail.png"))
-        throw BenchFailure("tracker run in " + threadedDir.string() + " wrote no report or trail (status "
+        throw BenchFailure("the tracker run in " + oneDir.string() + " wrote no report or trail (status "
                            + one.at("exit status") + "): " + one.at("stderr"));
 }
 
-double median(std::vector<double> values)
+// Debug mode writes every snapshot: the fullest comparison of the two ways of reading.
+void checkDebugRuns(const Clip& clip, const fs::path& runDir)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const fs::path threadedDir = freshDir(runDir / clip.plan.name / "threaded");
+    const fs::path serialDir = freshDir(runDir / clip.plan.name / "serial");
+    for (const fs::path& dir : {threadedDir, serialDir})
+        writeText(dir / "tracker config.txt", "debug=true\n");
+    const TimedRun threaded = runIn({THREADED_TRACKER_BIN, clip.path}, threadedDir);
+    const TimedRun serial = runIn({SERIAL_TRACKER_BIN, clip.path}, serialDir);
+    checkSameOutputs(threadedDir, threaded, serialDir, serial);
+}
+
+TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
+{
+    const fs::path workDir = freshDir(runDir / clip.plan.name / program.name);
+    const TimedRun run = runIn({program.path, clip.path}, workDir);
+    if (run.exitStatus != 0)
+        throw BenchFailure(program.name + " failed on " + clip.path + " with status "
+                           + std::to_string(run.exitStatus) + ": " + readText(workDir / "stderr"));
+    clip.runs[program.name].push_back(run);
+    return run;
 }
 
 double medianWall(const std::vector<TimedRun>& runs)
@@ -180,10 +232,12 @@ double medianWall(const std::vector<TimedRun>& runs)
     std::vector<double> walls;
     for (const TimedRun& run : runs)
         walls.push_back(run.wallSeconds);
-    return median(walls);
+    std::sort(walls.begin(), walls.end());
+    const std::size_t n = walls.size();
+    return n == 0 ? 0.0 : n % 2 ? walls[n / 2] : (walls[n / 2 - 1] + walls[n / 2]) / 2.0;
 }
 
-double maxRssMb(const std::vector<TimedRun>& runs)
+double peakRssMb(const std::vector<TimedRun>& runs)
 {
     long peak = 0;
     for (const TimedRun& run : runs)
@@ -191,171 +245,134 @@ double maxRssMb(const std::vector<TimedRun>& runs)
     return static_cast<double>(peak) / 1024.0;
 }
 
-std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+// Every timed run, for a closer look than the medians give.
+void writeRunsCsv(const fs::path& path, const std::vector<const Clip*>& clips)
 {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, a, b, c, d);
-    return text;
+    std::string csv = "clip,program,run,wall s,cpu s,peak rss kB\n";
+    for (const Clip* clip : clips)
+        for (const auto& [program, runs] : clip->runs)
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                csv += clip->plan.name + "," + program + "," + std::to_string(i + 1)
+                       + format(",%.3f,%.3f,%.0f\n", runs[i].wallSeconds, runs[i].cpuSeconds,
+                                static_cast<double>(runs[i].maxRssKb));
+    writeText(path, csv);
 }
 
-std::string padded(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-// Writes a tracker settings file that turns debug mode on.
-void debugSettings(const fs::path& workDir)
-{
-    writeText(workDir / "tracker config.txt", "debug=true\n");
-}
-
-struct Bench {
-    fs::path out;
-    int runs = 5;
-    std::string report;
-
+class Report {
+public:
     void say(const std::string& line)
     {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
-        report += line + "\n";
+        text_ += line + "\n";
     }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
-int runBench(Bench& bench)
+int runBench(const fs::path& out, int runs)
 {
     const auto started = std::chrono::steady_clock::now();
-    const int cpus = cv::getNumberOfCPUs();
+    const std::string loadBefore = loadAverage();
     // The choice ball-tracker makes for itself on this machine.
     const bool trackerThreaded = readerThreadPays();
-    const Program decode{"decode-only", DECODE_ONLY_BIN, false};
-    const Program naive{"naive", NAIVE_PIPELINE_BIN, false};
-    const Program tracker{"ball-tracker", BALL_TRACKER_BIN, true};
-    const Program other = trackerThreaded ? Program{"serial", SERIAL_TRACKER_BIN, true}
-                                          : Program{"threaded", THREADED_TRACKER_BIN, true};
+    const Program decode{"decode-only", DECODE_ONLY_BIN};
+    const Program naive{"naive", NAIVE_PIPELINE_BIN};
+    const Program tracker{"ball-tracker", BALL_TRACKER_BIN};
+    const Program other = trackerThreaded ? Program{"serial", SERIAL_TRACKER_BIN}
+                                          : Program{"threaded", THREADED_TRACKER_BIN};
 
-    const std::vector<ClipPlan> timedClips = {
-        {"hd720", "1280x720", {"width=1280", "height=720", "frames=300", "enter=5", "exit=290"}, 300, true},
-        {"hd1080", "1920x1080", {"width=1920", "height=1080", "frames=300", "enter=5", "exit=290"}, 300, true},
-        {"hd1080-noball", "1920x1080 no ball", {"width=1920", "height=1080", "frames=300", "ball=0"}, 300, false},
-    };
-    const ClipPlan longClip{"hd1080-long", "1920x1080 x4",
-                            {"width=1920", "height=1080", "frames=1200", "enter=5", "exit=1190"}, 1200, true};
+    Clip hd720{ClipPlan{"hd720", "1280x720",
+                        {"width=1280", "height=720", "frames=300", "enter=5", "exit=290"}, 300, true}};
+    Clip hd1080{ClipPlan{"hd1080", "1920x1080",
+                         {"width=1920", "height=1080", "frames=300", "enter=5", "exit=290"}, 300, true}};
+    Clip noBall{ClipPlan{"hd1080-noball", "1920x1080 no ball",
+                         {"width=1920", "height=1080", "frames=300", "ball=0"}, 300, false}};
+    // Four times the no-ball clip: with no track there is no stop, so every frame is processed.
+    Clip longer{ClipPlan{"hd1080-noball-x4", "1920x1080 no ball x4",
+                         {"width=1920", "height=1080", "frames=1200", "ball=0"}, 1200, false}};
     // Small clips for the debug-mode check: one read to its end, one left on the missed-frame rule.
-    const std::vector<ClipPlan> checkClips = {
-        {"check-end", "", {"width=640", "height=360", "frames=60", "enter=5", "exit=57"}, 60, true},
-        {"check-stop", "", {"width=640", "height=360", "frames=120", "enter=5", "exit=40"}, 120, true},
-    };
+    Clip checkEnd{ClipPlan{"check-end", "", {"width=640", "height=360", "frames=60", "enter=5", "exit=57"}, 60, true}};
+    Clip checkStop{
+        ClipPlan{"check-stop", "", {"width=640", "height=360", "frames=120", "enter=5", "exit=40"}, 120, true}};
+    const std::vector<Clip*> timed = {&hd720, &hd1080, &noBall};
 
-    const fs::path clipDir = bench.out / "clips";
-    fs::create_directories(clipDir);
-    std::string codec = "avc1", extension = ".mp4", clipPath;
-    if (!makeClip(clipDir, timedClips[0], codec, extension, clipPath)) {
-        codec = "MJPG";
-        extension = ".avi";
-    }
-    std::map<std::string, ClipResult> results;
-    std::vector<ClipPlan> allClips = timedClips;
-    allClips.push_back(longClip);
-    allClips.insert(allClips.end(), checkClips.begin(), checkClips.end());
-    for (const ClipPlan& plan : allClips) {
-        if (!makeClip(clipDir, plan, codec, extension, results[plan.name].path))
-            throw BenchFailure("make-sample-clip could not write " + plan.name + extension + " with " + codec);
-    }
+    const std::string clipFormat = makeClips(out / "clips", {&hd720, &hd1080, &noBall, &longer, &checkEnd, &checkStop});
+    const fs::path runDir = freshDir(out / "runs");
+    for (Clip* clip : timed)
+        clip->processed = processedFrames(*clip, freshDir(runDir / "probe" / clip->plan.name));
+    // The serial probe of the 1080p clip doubles as its stage timings.
+    const std::string serialStages = readText(runDir / "probe" / hd1080.plan.name / "stdout");
+    const TimedRun longRead = runIn({DECODE_ONLY_BIN, longer.path}, freshDir(runDir / "probe" / longer.plan.name));
+    if (longRead.exitStatus != 0
+        || std::atoi(readText(runDir / "probe" / longer.plan.name / "stdout").c_str()) != longer.plan.frames)
+        throw BenchFailure(longer.path + " does not read back with " + std::to_string(longer.plan.frames) + " frames");
+    checkDebugRuns(checkEnd, runDir);
+    checkDebugRuns(checkStop, runDir);
 
-    const fs::path runDir = freshDir(bench.out / "runs");
-    for (const ClipPlan& plan : timedClips)
-        results[plan.name].processed = processedFrames(results[plan.name].path, plan, freshDir(runDir / "probe"));
-    results[longClip.name].processed = processedFrames(results[longClip.name].path, longClip, runDir / "probe");
-
-    // Debug mode writes every snapshot: the fullest comparison of the two drivers.
-    for (const ClipPlan& plan : checkClips) {
-        const fs::path threadedDir = freshDir(runDir / plan.name / "threaded");
-        const fs::path serialDir = freshDir(runDir / plan.name / "serial");
-        debugSettings(threadedDir);
-        debugSettings(serialDir);
-        const TimedRun threaded = runIn({THREADED_TRACKER_BIN, results[plan.name].path}, threadedDir);
-        const TimedRun serial = runIn({SERIAL_TRACKER_BIN, results[plan.name].path}, serialDir);
-        checkSameOutputs(threadedDir, threaded, serialDir, serial);
-    }
-
-    // Alternating: every round runs each program once per clip, in a rotated order, so
-    // a slow spell of the machine spreads over all of them.
+    // Alternating: every round runs each program once per clip, in a rotated order, so a
+    // slow spell of the machine spreads over all of them.
     std::vector<Program> programs = {decode, naive, tracker, other};
-    for (int round = 0; round < bench.runs; ++round) {
-        for (const ClipPlan& plan : timedClips) {
-            ClipResult& clip = results[plan.name];
+    for (int round = 0; round < runs; ++round) {
+        for (Clip* clip : timed) {
             std::map<std::string, TimedRun> thisRound;
-            for (const Program& program : programs) {
-                const fs::path workDir = freshDir(runDir / plan.name / program.name);
-                const TimedRun run = runIn({program.path, clip.path}, workDir);
-                if (run.exitStatus != 0)
-                    throw BenchFailure(program.name + " failed on " + clip.path + " with status "
-                                       + std::to_string(run.exitStatus) + ": " + readText(workDir / "stderr"));
-                clip.runs[program.name].push_back(run);
-                thisRound[program.name] = run;
-            }
-            checkSameOutputs(runDir / plan.name / tracker.name, thisRound[tracker.name],
-                             runDir / plan.name / other.name, thisRound[other.name]);
+            for (const Program& program : programs)
+                thisRound[program.name] = runProgram(program, *clip, runDir);
+            checkSameOutputs(runDir / clip->plan.name / tracker.name, thisRound[tracker.name],
+                             runDir / clip->plan.name / other.name, thisRound[other.name]);
         }
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
     // The long clip only tells whether memory stays flat: one run each is enough.
-    for (const Program& program : {naive, tracker}) {
-        const fs::path workDir = freshDir(runDir / longClip.name / program.name);
-        const TimedRun run = runIn({program.path, results[longClip.name].path}, workDir);
-        if (run.exitStatus != 0)
-            throw BenchFailure(program.name + " failed on the long clip: " + readText(workDir / "stderr"));
-        results[longClip.name].runs[program.name].push_back(run);
-    }
+    runProgram(naive, longer, runDir);
+    runProgram(tracker, longer, runDir);
+    const fs::path stagesDir = freshDir(runDir / "stages");
+    runIn({STAGE_TIMES_BIN, hd1080.path, "threaded"}, stagesDir);
+    const std::string threadedStages = readText(stagesDir / "stdout");
 
+    Report report;
     const std::string otherColumn = trackerThreaded ? "serial fps" : "threaded fps";
-    bench.say("make bench: " + std::to_string(cpus) + " CPUs, OpenCV threads " + std::to_string(cv::getNumThreads())
-              + ", clips " + codec + extension + ", median of " + std::to_string(bench.runs) + " runs");
-    bench.say(std::string("(c) is ball-tracker, its reader thread ") + (trackerThreaded ? "on" : "off")
-              + " at this core count; the \"" + otherColumn + "\" column is the same run with it "
-              + (trackerThreaded ? "off" : "on"));
-    bench.say("");
-    bench.say(padded("clip", 20) + "frames  processed   (a) fps   (b) fps   (c) fps  " + padded(otherColumn, 13)
-              + "(c)/(b)  (c)/(a)");
-    for (const ClipPlan& plan : timedClips) {
-        const ClipResult& clip = results.at(plan.name);
-        const double a = medianWall(clip.runs.at(decode.name));
-        const double b = medianWall(clip.runs.at(naive.name));
-        const double c = medianWall(clip.runs.at(tracker.name));
-        const double o = medianWall(clip.runs.at(other.name));
-        bench.say(padded(plan.label, 20) + format("%6.0f  %9.0f", plan.frames, clip.processed)
-                  + format("  %8.1f  %8.1f", plan.frames / a, plan.frames / b)
-                  + format("  %8.1f  %12.1f", clip.processed / c, clip.processed / o)
-                  + format("  %7.2f  %7.2f", c / b, c / a));
+    report.say("make bench: " + std::to_string(cv::getNumberOfCPUs()) + " CPUs, OpenCV threads "
+               + std::to_string(cv::getNumThreads()) + ", clips " + clipFormat + ", median of " + std::to_string(runs)
+               + " runs, load average " + loadBefore + " before and " + loadAverage() + " after");
+    report.say(std::string("(c) is ball-tracker, its reader thread ") + (trackerThreaded ? "on" : "off")
+               + " at this core count; \"" + otherColumn + "\" is the same run with it "
+               + (trackerThreaded ? "off" : "on"));
+    report.say("");
+    report.say(padded("clip", 20) + "frames  processed   (a) fps   (b) fps   (c) fps  " + padded(otherColumn, 13)
+               + "(c)/(b)  (c)/(a)");
+    for (const Clip* clip : timed) {
+        const double a = medianWall(clip->runs.at(decode.name));
+        const double b = medianWall(clip->runs.at(naive.name));
+        const double c = medianWall(clip->runs.at(tracker.name));
+        const double o = medianWall(clip->runs.at(other.name));
+        report.say(padded(clip->plan.label, 20) + format("%6.0f  %9.0f", clip->plan.frames, clip->processed)
+                   + format("  %8.1f  %8.1f", clip->plan.frames / a, clip->plan.frames / b)
+                   + format("  %8.1f  %12.1f", clip->processed / c, clip->processed / o)
+                   + format("  %7.2f  %7.2f", c / b, c / a));
     }
-    bench.say("fps: frames each program went through per second of its whole run; (a) and (b) read every");
-    bench.say("frame, the tracker stops after the processed ones. Ratios are of the median run times.");
-    bench.say("");
-
-    const ClipResult& full = results.at("hd1080");
-    const ClipResult& longer = results.at(longClip.name);
-    const double bFull = maxRssMb(full.runs.at(naive.name)), cFull = maxRssMb(full.runs.at(tracker.name));
-    const double bLong = maxRssMb(longer.runs.at(naive.name)), cLong = maxRssMb(longer.runs.at(tracker.name));
-    bench.say("peak resident memory      (b) MB    (c) MB   (c)/(b)");
-    bench.say(padded("1920x1080, 300 frames", 24) + format("%8.1f  %8.1f  %8.2f", bFull, cFull, cFull / bFull));
-    bench.say(padded("1920x1080, 1200 frames", 24) + format("%8.1f  %8.1f  %8.2f", bLong, cLong, cLong / bLong));
-    bench.say(format("(c) on 1200 frames / (c) on 300 frames: %.2f (processed %.0f of 1200)", cLong / cFull,
-                     longer.processed));
-    bench.say("");
-
-    // Where the time goes, with the reader thread off and on.
-    for (const char* mode : {"serial", "threaded"}) {
-        const fs::path workDir = freshDir(runDir / "stages" / mode);
-        runIn({STAGE_TIMES_BIN, full.path, mode}, workDir);
-        bench.say("stage times, " + std::string(mode) + ": " + readText(workDir / "stdout"));
+    report.say("fps: frames a program went through per second of its whole run; (a) and (b) read every");
+    report.say("frame, the tracker stops after the processed ones. Ratios are of the median run times.");
+    report.say("");
+    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)");
+    for (const Clip* clip : {&hd1080, &noBall, &longer}) {
+        const double b = peakRssMb(clip->runs.at(naive.name)), c = peakRssMb(clip->runs.at(tracker.name));
+        report.say(padded(clip->plan.label + format(", %.0f fr", clip->plan.frames), 30)
+                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b));
     }
-    bench.say("outputs of the threaded and the serial tracker: identical in every run (" + std::to_string(bench.runs)
-              + " per clip, and debug mode on two small clips)");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    bench.say(format("bench took %.0f s", seconds));
-    writeText(bench.out / "table.txt", bench.report);
+    report.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
+                      peakRssMb(longer.runs.at(tracker.name)) / peakRssMb(noBall.runs.at(tracker.name))));
+    report.say("");
+    report.say("stage times, serial: " + serialStages);
+    report.say("stage times, threaded: " + threadedStages);
+    report.say("outputs of the threaded and the serial tracker: byte-identical in every run (" + std::to_string(runs)
+               + " per clip, and in debug mode on two small clips)");
+    report.say(format("bench took %.0f s",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()));
+    writeText(out / "table.txt", report.text());
+    writeRunsCsv(out / "runs.csv", {&hd720, &hd1080, &noBall, &longer});
     return 0;
 }
 
@@ -367,23 +384,25 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: bench-run OUT_DIR [runs=N]\n");
         return 2;
     }
-    Bench bench;
-    bench.out = fs::absolute(argv[1]);
-    bench.runs = cv::getNumberOfCPUs() >= 4 ? 5 : 3;
+    int runs = cv::getNumberOfCPUs() >= 4 ? 5 : 3;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("runs=", 0) == 0 && std::atoi(arg.c_str() + 5) > 0) {
-            bench.runs = std::atoi(arg.c_str() + 5);
+            runs = std::atoi(arg.c_str() + 5);
         } else {
             std::fprintf(stderr, "bench-run: unknown argument '%s'\n", arg.c_str());
             return 2;
         }
     }
     try {
-        fs::create_directories(bench.out);
-        return runBench(bench);
+        const fs::path out = fs::absolute(argv[1]);
+        fs::create_directories(out);
+        return runBench(out, runs);
     } catch (const BenchFailure& failure) {
         std::fprintf(stderr, "\nbench-run: FAILED: %s\n", failure.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "\nbench-run: %s\n", error.what());
         return 1;
     }
 }

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(VideoPath, HostileVideo, testing::ValuesIn(kVideoCases)
                          [](const testing::TestParamInfo<VideoCase>& info) { return info.param.name; });
 
 // A truncated clip still gives a trail picture of the frames before the cut.
-TEST(HostileVideo, TruncatedClipStillGivesATrailOfTheClipSize)
+TEST(HostileVideoRun, TruncatedClipStillGivesATrailOfTheClipSize)
 {
     TempDir inputs, work;
     const std::string video = truncatedInItsData(inputs.path());
@@ -214,7 +214,7 @@ std::vector<cv::Size> deliveredSizes(const std::string& video)
 // to the first size the run is an ordinary one; where it delivers them as they are,
 // the run ends at the first frame of another size with one error line and status 1,
 // before any output is written.
-TEST(HostileVideo, SizeChangePartWayEndsCleanly)
+TEST(HostileVideoRun, SizeChangePartWayEndsCleanly)
 {
     TempDir inputs, work;
     const int changeAt = 10;

@@ -22,7 +22,8 @@ namespace {
 
 const char* const kNotice = "enabling debug mode \n";
 constexpr int kStatusBadSetting = 2;
-const std::vector<std::string> kClip = {"width=160", "height=120", "frames=12"};
+// Only the settings matter here: a small clip keeps each run quick.
+const std::vector<std::string> kClip = {"width=64", "height=48", "frames=6", "radius=4"};
 
 std::string randomBytes(std::size_t size, unsigned seed)
 {

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -94,16 +94,47 @@ TEST(FrameQueue, EmptyImageEndsTheStreamLikeAFailedRead)
     EXPECT_EQ(calls, 3) << "the producer went on past the end of the stream";
 }
 
+// Counts the images OpenCV allocates while it is the default allocator.
+class CountingAllocator : public cv::MatAllocator {
+public:
+    CountingAllocator() : previous_(cv::Mat::getDefaultAllocator()) { cv::Mat::setDefaultAllocator(this); }
+    ~CountingAllocator() override { cv::Mat::setDefaultAllocator(previous_); }
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        ++count;
+        // The images it hands out free themselves through the previous allocator.
+        return previous_->allocate(dims, sizes, type, data, step, flags, usage);
+    }
+    bool allocate(cv::UMatData* data, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return previous_->allocate(data, flags, usage);
+    }
+    void deallocate(cv::UMatData* data) const override { previous_->deallocate(data); }
+    mutable std::atomic<int> count{0};
+
+private:
+    cv::MatAllocator* previous_;
+};
+
 TEST(FrameQueue, RecyclesItsBuffersInsteadOfAllocating)
 {
-    int calls = 0;
-    FrameQueue queue(countingProducer(100, calls));
+    const cv::Mat source = numberedFrame(7);
+    CountingAllocator counting;
+    FrameQueue queue([&source](cv::Mat& image) {
+        source.copyTo(image); // allocates only into an empty buffer
+        return true;
+    });
     cv::Mat frame;
-    std::set<const uchar*> buffers;
-    for (queue.read(frame); !frame.empty(); queue.read(frame))
-        buffers.insert(frame.data);
-    // The queue's slots and the consumer's own frame, and no more.
-    EXPECT_LE(buffers.size(), FrameQueue::kCapacity + 1);
+    // The queue's slots and the consumer's own frame are each allocated once.
+    for (std::size_t index = 0; index < FrameQueue::kCapacity + 1; ++index)
+        queue.read(frame);
+    const int warmedUp = counting.count;
+    for (int index = 0; index < 50; ++index)
+        queue.read(frame);
+    EXPECT_EQ(counting.count - warmedUp, 0) << "images allocated per frame";
+    EXPECT_LE(warmedUp, static_cast<int>(FrameQueue::kCapacity) + 1);
+    queue.stop();
 }
 
 TEST(FrameQueue, ProducerErrorComesAtTheReadOfItsFrame)
@@ -297,11 +328,11 @@ TEST_P(ReaderThreadRun, WritesTheSameBytesAsPlainReads)
     for (const auto& entry : probe.files)
         masks += entry.first.rfind("debug_mask_", 0) == 0;
     if (c.stopsEarly)
-        EXPECT_LT(masks, c.frames - FrameQueue::kCapacity) << "the run was meant to stop well before the end";
+        EXPECT_LT(masks, c.frames - static_cast<int>(FrameQueue::kCapacity)) << "meant to stop well before the end";
     else
-        EXPECT_EQ(masks, c.frames) << "the run was meant to read the whole clip";
-    EXPECT_GT(probe.files.count("points.csv") ? probe.files.at("points.csv").size() : 0u, 0u)
-        << "the ball was never tracked";
+        EXPECT_EQ(masks, c.frames) << "meant to read the whole clip";
+    ASSERT_TRUE(probe.files.count("points.csv"));
+    EXPECT_FALSE(probe.files.at("points.csv").empty()) << "the ball was never tracked";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,7 +22,8 @@ namespace {
 const char* const kOpenError = "Error opening file!\n";
 const char* const kWriteError = "Error: could not write \"TrackOutput.txt\"\n";
 const char* const kReport = "TrackOutput.txt";
-const std::vector<std::string> kClip = {"width=160", "height=120", "frames=12"};
+// The run only has to get as far as the report: a small clip keeps it quick.
+const std::vector<std::string> kClip = {"width=64", "height=48", "frames=6", "radius=4"};
 
 class ReportDestination : public testing::Test {
 protected:
@@ -151,6 +152,26 @@ TEST_F(ReportDestination, EarlierReportIsReplacedWhole)
     ASSERT_EQ(stat(report().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(listDir(work().path()), (std::vector<std::string>{kReport, "ball_trail.png"}));
+}
+
+// Snapshots, points file and trail that cannot be written are skipped without a word
+// (here a folder holds each of their names); the run and its status are unchanged.
+TEST_F(ReportDestination, UnwritableByProductsAreSkippedSilently)
+{
+    writeFile(work().file("tracker config.txt"), "debug=true\n");
+    for (const char* name : {"ball_trail.png", "points.csv", "debug_mask_0.png", "debug_track_0.png"})
+        fs::create_directory(work().file(name));
+
+    const BoundedResult result = runTrackerBounded(clip(), work().path());
+
+    expectCleanEnd(result);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "enabling debug mode \n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(isReportLine(readFile(report())));
+    EXPECT_TRUE(fs::is_directory(work().file("ball_trail.png")));
+    EXPECT_TRUE(fs::is_directory(work().file("points.csv")));
+    EXPECT_TRUE(fileExists(work().file("debug_mask_1.png"))) << "the snapshots after the blocked one";
 }
 
 // ---------------------------------------------------------------- partial writes

@@ -15,7 +15,8 @@ const Contours& ForegroundExtractor::extractForeground(const cv::Mat& frame)
     backgroundModel_->apply(blurredFrame_, foregroundMask_, -1.0);
     cv::threshold(foregroundMask_, thresholdedMask_, threshold_, 255.0, cv::THRESH_BINARY);
     cv::GaussianBlur(thresholdedMask_, cleanedMask_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
-    contours_.clear();
+    // findContours resizes the list and every entry to this frame's contours, so the
+    // list is not cleared first: entries keep their storage from frame to frame.
     cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
     return contours_;
 }

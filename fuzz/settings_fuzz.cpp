@@ -24,7 +24,7 @@ namespace {
 
 const char* const kKeys[] = {"debug", "min contour", "max contour", "roundness",
                              "missed frames", "gauss", "thresh"};
-const char* const kBlurMessage = "must be a positive odd number";
+const char* const kBlurMessages[] = {"must be a positive odd number", "must be at most 255"};
 
 [[noreturn]] void propertyBroken(const std::string& what)
 {
@@ -73,7 +73,10 @@ bool isKnownError(const std::string& key, const std::string& message)
         return isIntegerKey(key);
     if (message == "invalid stod argument" || message == "stod argument out of range")
         return key == "roundness";
-    return message == kBlurMessage && key == "gauss";
+    for (const char* blurMessage : kBlurMessages)
+        if (message == blurMessage)
+            return key == "gauss";
+    return false;
 }
 
 Outcome loadAndConvert(const ScratchFile& file, const std::string& content)

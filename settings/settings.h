@@ -28,6 +28,9 @@ public:
     std::string key;
 };
 
+// Largest blur kernel side the tracker accepts.
+inline constexpr int kMaxGauss = 255;
+
 // The name the driver looks for in the working directory.
 inline constexpr const char* kSettingsFileName = "tracker config.txt";
 
@@ -37,7 +40,8 @@ SettingsMap loadSettings(const std::string& fileName);
 
 // Converts the seven known keys in their fixed order. Writes the debug notice to
 // `notices` as soon as debug comes out true. Throws SettingsError on the first
-// value that does not convert, or on a blur size that cannot be used.
+// value that does not convert, or on a blur size that cannot be used (not a positive
+// odd number, or above kMaxGauss).
 TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& notices);
 
 // Conversions with the rules and messages of the settings file; exposed for tests.

@@ -60,6 +60,10 @@ TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& not
     // read, and before later keys, so the first bad key in order is the one reported.
     if (typed.gauss <= 0 || typed.gauss % 2 == 0)
         throw SettingsError("gauss", "must be a positive odd number");
+    // Blur time grows with the kernel side; far beyond this a run no longer ends in
+    // any useful time (a 1001 kernel takes seconds per full-HD frame).
+    if (typed.gauss > kMaxGauss)
+        throw SettingsError("gauss", "must be at most " + std::to_string(kMaxGauss));
     typed.thresh = convert(settings, "thresh", parseIntSetting);
     return typed;
 }

@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettingCase{"GaussNegative", "gauss=-1\n", "Error: setting \"gauss\": must be a positive odd number\n",
                        false},
         BadSettingCase{"GaussEven", "gauss=4\n", "Error: setting \"gauss\": must be a positive odd number\n", false},
+        BadSettingCase{"GaussTooLarge", "gauss=1001\n", "Error: setting \"gauss\": must be at most 255\n", false},
         BadSettingCase{"DebugNoticeThenError", "debug=true\nmin contour=abc\n",
                        "Error: setting \"min contour\": invalid stoi argument\n", true},
         BadSettingCase{"DebugNoticeThenGaussError", "debug=true\r\ngauss=4\r\n",

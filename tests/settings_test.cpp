@@ -417,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"GaussZero", "gauss=0\n", "gauss", "must be a positive odd number"},
         ErrorCase{"GaussNegative", "gauss=-1\n", "gauss", "must be a positive odd number"},
         ErrorCase{"GaussEven", "gauss=4\n", "gauss", "must be a positive odd number"},
+        ErrorCase{"GaussAboveLimit", "gauss=257\n", "gauss", "must be at most 255"},
+        ErrorCase{"GaussLargestInt", "gauss=2147483647\n", "gauss", "must be at most 255"},
         ErrorCase{"EarlierKeyReportedFirst", "thresh=x\nmin contour=y\n", "min contour", "invalid stoi argument"},
         ErrorCase{"IntegerBeforeRoundness", "roundness=abc\nmax contour=99999999999\n", "max contour",
                   "stoi argument out of range"},

@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,15 +25,6 @@ const char* const kEmptyReport = "-1\t-1\t0\t0\n";
 const std::vector<std::string> kOutputs = {"TrackOutput.txt", "ball_trail.png"};
 // Exit status 255 is how the platform shows -1.
 constexpr int kStatusMinusOne = 255;
-
-std::string randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 // Each case makes its input under `inputs` and returns the argument to pass.
 struct VideoCase {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,6 @@ const char* const kNotice = "enabling debug mode \n";
 constexpr int kStatusBadSetting = 2;
 // Only the settings matter here: a small clip keeps each run quick.
 const std::vector<std::string> kClip = {"width=64", "height=48", "frames=6", "radius=4"};
-
-std::string randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 // The working folder's entries apart from the debug snapshots, whose number depends
 // on the clip.

@@ -39,6 +39,8 @@ ProcessResult runTracker(const std::string& video, const std::string& workDir);
 void makeClip(const std::string& path, const std::vector<std::string>& options = {});
 
 std::string readFile(const std::string& path);
+// `size` pseudo-random bytes, the same for the same seed.
+std::string randomBytes(std::size_t size, unsigned seed);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
 // Names of the entries in `dir` (no "." or ".."), sorted.

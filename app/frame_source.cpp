@@ -47,5 +47,7 @@ std::size_t FrameSource::framesDecoded() const
 
 bool readerThreadPays()
 {
+    // OpenCV's count honours the affinity mask and cgroup limits, which
+    // std::thread::hardware_concurrency ignores.
     return cv::getNumberOfCPUs() >= 3;
 }

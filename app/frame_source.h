@@ -21,7 +21,8 @@ public:
     // Opens the video with the library's choice of back-end.
     bool open(const std::string& videoPath);
     // Reads the next frame into `frame`; leaves it empty at the end or on a failed read.
-    // A decoding error is thrown here, at the read of the frame it struck.
+    // A decoding error is thrown here, at the read of the frame it struck. The pixels of
+    // `frame` are reused by later reads: what must outlive the next read is cloned.
     void read(cv::Mat& frame);
     // Closes the video; no frame is read afterwards, and queued ones are dropped.
     void release();
@@ -36,6 +37,7 @@ private:
     std::optional<FrameQueue> queue_;
 };
 
-// Whether a reader thread shortens a run on this machine: only with cores to spare
-// beside those the processing already keeps busy.
+// Whether a reader thread shortens a run on this machine, judged by the cores this
+// process may use. On two cores decoding and OpenCV's workers already fill both and the
+// thread only adds contention; from three on, decoding overlaps the processing.
 bool readerThreadPays();

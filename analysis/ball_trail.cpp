@@ -24,10 +24,21 @@ void TrailBuilder::add(int frameIndex, const cv::Mat& frame, const cv::Mat& clea
     // Passes only add with saturation, so adding each as its group completes gives
     // the same picture as adding them all at the end.
     if (frameIndex % 5 == 0) {
-        maskedFrame(frame, cleanedMask, mask3_, product_, pending_);
+        // Outside the box around the mask's non-zero pixels the contribution is zero.
+        pendingBox_ = cv::boundingRect(cleanedMask);
+        if (!pendingBox_.empty()) {
+            mask3_.create(frame.size(), frame.type());
+            product_.create(frame.size(), frame.type());
+            pending_.create(frame.size(), frame.type());
+            cv::Mat mask3 = mask3_(pendingBox_), product = product_(pendingBox_), pending = pending_(pendingBox_);
+            maskedFrame(frame(pendingBox_), cleanedMask(pendingBox_), mask3, product, pending);
+        }
         hasPending_ = true;
     } else if (frameIndex % 5 == 4 && hasPending_) {
-        cv::add(trailImage_, pending_, trailImage_, cv::noArray(), -1);
+        if (!pendingBox_.empty()) {
+            cv::Mat trail = trailImage_(pendingBox_);
+            cv::add(trail, pending_(pendingBox_), trail, cv::noArray(), -1);
+        }
         hasPending_ = false;
     }
 }

@@ -23,10 +23,10 @@ private:
     cv::Mat trailImage_;
     cv::Mat pending_; // masked frame 5i, added once frame 5i+4 has arrived
     bool hasPending_ = false;
+    cv::Rect pendingBox_; // where the pending contribution can be non-zero
     // Working images, reused by every contribution.
     cv::Mat mask3_;
     cv::Mat product_;
-    std::vector<cv::Mat> maskChannels_;
 };
 
 // The part of `frame` that one trail pass adds: frame AND saturate(mask * frame), per channel.

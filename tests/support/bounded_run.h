@@ -151,13 +151,7 @@ inline BoundedResult runBounded(const std::vector<std::string>& argv, const std:
     close(errPipe[0]);
     if (done != pid)
         return result;
-    result.maxRssKb = usage.ru_maxrss;
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signalled = true;
-        result.exitStatus = 128 + WTERMSIG(status);
-    }
+    recordExit(status, usage, result);
     return result;
 }
 

@@ -34,6 +34,17 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
+void recordExit(int status, const struct rusage& usage, ProcessResult& result)
+{
+    result.maxRssKb = usage.ru_maxrss;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signalled = true;
+        result.exitStatus = 128 + WTERMSIG(status);
+    }
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir)
 {
     // Output goes through files so that a chatty child can never block on a full pipe.
@@ -61,13 +72,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     struct rusage usage {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return result;
-    result.maxRssKb = usage.ru_maxrss;
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signalled = true;
-        result.exitStatus = 128 + WTERMSIG(status);
-    }
+    recordExit(status, usage, result);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

@@ -28,6 +28,11 @@ struct ProcessResult {
     std::string err;
 };
 
+struct rusage;
+
+// Fills the exit status, signal and peak memory of a child that `wait4` reaped.
+void recordExit(int status, const struct rusage& usage, ProcessResult& result);
+
 // Runs `argv` (argv[0] is the program path) in `workDir` and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& workDir);
 

@@ -15,3 +15,7 @@ struct RunOptions {
 // `out`, errors to `err`; outputs land in the working directory.
 int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
                const RunOptions& options = RunOptions());
+
+// The whole program: runTracker on the process's own console, with any exception
+// turned into one "Error: " line on standard error and status 1.
+int runProgram(int argc, const char* const argv[], const RunOptions& options = RunOptions());

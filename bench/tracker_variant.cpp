@@ -6,11 +6,7 @@
 //   serial-tracker VIDEO
 //   threaded-tracker VIDEO
 
-#include "error_line.h"
 #include "run_tracker.h"
-
-#include <exception>
-#include <iostream>
 
 #ifndef READER_THREAD
 #error "build with READER_THREAD=true or READER_THREAD=false"
@@ -20,13 +16,5 @@ int main(int argc, char* argv[])
 {
     RunOptions options;
     options.readerThread = READER_THREAD;
-    // The same ending as ball-tracker's: one line on standard error and status 1.
-    try {
-        return runTracker(argc, argv, std::cout, std::cerr, options);
-    } catch (const std::exception& error) {
-        writeErrorLine(std::cerr, error.what());
-    } catch (...) {
-        writeErrorLine(std::cerr, "unexpected failure");
-    }
-    return 1;
+    return runProgram(argc, argv, options);
 }

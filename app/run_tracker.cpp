@@ -29,6 +29,17 @@ void silenceVideoLibraries()
     setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1); // AV_LOG_QUIET
 }
 
+// Every pass works in the first frame's pixel grid: a frame of another size would
+// mix two grids in one track and cannot be added onto the trail.
+void requireFrameSize(const cv::Mat& frame, const cv::Size& firstSize, int frameIndex)
+{
+    if (frame.size() == firstSize)
+        return;
+    throw std::runtime_error("frame " + std::to_string(frameIndex) + " is " + std::to_string(frame.cols) + "x" +
+                             std::to_string(frame.rows) + ", the first was " + std::to_string(firstSize.width) +
+                             "x" + std::to_string(firstSize.height));
+}
+
 } // namespace
 
 int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
@@ -64,16 +75,10 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     TrackHooks& hooks = settings.debug ? static_cast<TrackHooks&>(overlay) : quiet;
 
     video.read(frame);
-    // Every pass works in the first frame's pixel grid: a frame of another size would
-    // mix two grids in one track and cannot be added onto the trail.
     const cv::Size frameSize = frame.size();
     while (!frame.empty()) {
-        if (frame.size() != frameSize)
-            throw std::runtime_error("frame " + std::to_string(frameIndex + 1) + " is " +
-                                     std::to_string(frame.cols) + "x" + std::to_string(frame.rows) +
-                                     ", the first was " + std::to_string(frameSize.width) + "x" +
-                                     std::to_string(frameSize.height));
         ++frameIndex;
+        requireFrameSize(frame, frameSize, frameIndex);
         const Contours& contours = extractor.extractForeground(frame);
         // The trail takes the frame before any overlay is drawn on it.
         trail.add(frameIndex, frame, extractor.cleanedMask());

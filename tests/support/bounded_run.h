@@ -108,12 +108,7 @@ inline BoundedResult runBounded(const std::vector<std::string>& argv, const std:
             _exit(127);
         if (chdir(workDir.c_str()) != 0)
             _exit(127);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execProgram(argv);
     }
     close(outPipe[1]);
     close(errPipe[1]);

@@ -34,6 +34,16 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
+void execProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 void recordExit(int status, const struct rusage& usage, ProcessResult& result)
 {
     result.maxRssKb = usage.ru_maxrss;
@@ -60,12 +70,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execProgram(argv);
     }
     ProcessResult result;
     int status = 0;

@@ -30,6 +30,9 @@ struct ProcessResult {
 
 struct rusage;
 
+// In a forked child: replaces it with `argv` (argv[0] is the program path); exits 127 on failure.
+[[noreturn]] void execProgram(const std::vector<std::string>& argv);
+
 // Fills the exit status, signal and peak memory of a child that `wait4` reaped.
 void recordExit(int status, const struct rusage& usage, ProcessResult& result);
 

@@ -13,11 +13,8 @@ constexpr double kMinSolidity = 0.85;
 constexpr double kMinRoundnessFloor = 0.6;
 // A streak's long side points along the motion to within this angle (cosine).
 constexpr double kMinAlignment = 0.8;
-// The blob's width may differ from the learned diameter by this fraction: partial
-// occlusion and the mask's threshold make it wander.
-constexpr double kDiameterTolerance = 0.35;
 // The blur seen on real clips reaches about one frame's travel; some margin on top.
-constexpr double kBlurPerFrame = 1.2;
+constexpr double kBlurPerFrame = 1.0;
 
 double norm(cv::Point2f v)
 {
@@ -72,8 +69,6 @@ bool isBallLike(const BlobShape& blob, const BallExpectation& expected, const Tr
     const bool motionKnown = expected.velocity != cv::Point2f();
     const double minRoundness = motionKnown ? 1.0 - settings.roundness / 100.0 : kMinRoundnessFloor;
     if (roundnessAcrossMotion(blob, expected.velocity) < minRoundness)
-        return false;
-    if (expected.diameter > 0.0f && std::abs(blob.width - expected.diameter) > kDiameterTolerance * expected.diameter)
         return false;
     return true;
 }

@@ -17,10 +17,9 @@ struct BlobShape {
     double solidity = 0.0; // area over the convex hull's area
 };
 
-// What is known of the ball when a blob is judged.
+// What is known of the ball's motion when a blob is judged.
 struct BallExpectation {
-    cv::Point2f velocity;    // pixels a frame; zero when unknown
-    float diameter = 0.0f;   // the ball's width on the cleaned mask; 0 when not learned yet
+    cv::Point2f velocity; // pixels a frame; zero when unknown
 };
 
 // Measures one contour.
@@ -32,6 +31,5 @@ double roundnessAcrossMotion(const BlobShape& blob, cv::Point2f velocity);
 
 // Whether `blob` can be the ball: its area within the `min contour` and `max contour`
 // bounds, solid, round to within `roundness` once the blur along its velocity is taken
-// off (any stretch short of a line while the velocity is unknown), and its width near
-// the learned diameter.
+// off (any stretch short of a line while the velocity is unknown).
 bool isBallLike(const BlobShape& blob, const BallExpectation& expected, const TrackerSettings& settings);

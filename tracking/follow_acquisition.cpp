@@ -17,7 +17,7 @@ constexpr float kStepTolerance = 0.4f;
 constexpr float kWidthTolerance = 0.6f;
 // The ball's width changes little from frame to frame.
 constexpr float kMaxWidthChange = 0.35f;
-// A still blob is the background model catching up, not a ball in flight.
+// Pixels a frame below which a chain is not taken for a moving ball.
 constexpr float kMinSpeed = 1.0f;
 
 float distance(cv::Point2f a, cv::Point2f b)
@@ -47,6 +47,24 @@ void expectNext(const std::vector<BlobShape>& chain, cv::Point2f& expected, floa
 bool similarWidth(const BlobShape& a, const BlobShape& b)
 {
     return std::abs(a.width - b.width) <= kMaxWidthChange * std::max(a.width, b.width);
+}
+
+// Long enough, and moving: a still blob is the background model catching up.
+bool isConsistentMotion(const std::vector<BlobShape>& chain)
+{
+    if (chain.size() < kLockLength)
+        return false;
+    const cv::Point2f travel = toFloat(chain.back().centre) - toFloat(chain.front().centre);
+    const float meanSpeed = std::hypot(travel.x, travel.y) / static_cast<float>(chain.size() - 1);
+    return meanSpeed >= kMinSpeed;
+}
+
+double meanArea(const std::vector<BlobShape>& chain)
+{
+    double sum = 0.0;
+    for (const BlobShape& blob : chain)
+        sum += blob.area;
+    return sum / static_cast<double>(chain.size());
 }
 
 } // namespace
@@ -84,18 +102,18 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
             extended.push_back(Chain{blobs[i]});
     chains_ = std::move(extended);
 
-    for (const Chain& chain : chains_) {
-        if (chain.size() < kLockLength)
-            continue;
-        const cv::Point2f travel = toFloat(chain.back().centre) - toFloat(chain.front().centre);
-        const float meanSpeed = std::hypot(travel.x, travel.y) / static_cast<float>(chain.size() - 1);
-        if (meanSpeed < kMinSpeed)
-            continue;
-        float widthSum = 0.0f;
-        for (const BlobShape& blob : chain)
-            widthSum += blob.width;
-        const cv::Point2f velocity = toFloat(chain.back().centre) - toFloat(chain[chain.size() - 2].centre);
-        return BallLock{chain.back(), velocity, widthSum / static_cast<float>(chain.size())};
-    }
+    // Of several balls found at once the largest is taken: the main ball is usually the
+    // nearest one.
+    const Chain* found = nullptr;
+    for (const Chain& chain : chains_)
+        if (isConsistentMotion(chain) && (!found || meanArea(chain) > meanArea(*found)))
+            found = &chain;
+    if (!found)
+        return std::nullopt;
+    float widthSum = 0.0f;
+    for (const BlobShape& blob : *found)
+        widthSum += blob.width;
+    const cv::Point2f velocity = toFloat(found->back().centre) - toFloat((*found)[found->size() - 2].centre);
+    return BallLock{found->back(), velocity, widthSum / static_cast<float>(found->size())};
     return std::nullopt;
 }

@@ -11,10 +11,10 @@
 //   x1=2*radius+10             centre x at `exit`
 //   slope=0.1 intercept=height/2-slope*width/2   centre y = slope*x + intercept
 //   path=line                  line (the keys above) or ballistic (the keys below)
-//   launch_x=2*radius+10 launch_y=height-2*radius-10   centre at `enter`
+//   launch_x=width-2*radius-10 launch_y=height-2*radius-10   centre at `enter`
 //   vx vy                      launch velocity in px/s, image axes (y grows downward);
-//                              by default the ball lands at the far side at `exit`,
-//                              having peaked at height/4
+//                              by default the ball flies right to left, like the line,
+//                              peaks at height/4 and is back at launch height at `exit`
 //   gravity                    px/s^2 downward; default from the same peak
 //   Ballistic centres use time (frame - enter) / fps.
 //   noise=0 seed=1             uniform per-pixel noise in [-noise, noise]
@@ -210,13 +210,13 @@ ClipParams resolveParams(const KeyValues& values)
     p.slope = getDouble("slope", p.slope);
     p.intercept = getDouble("intercept", p.height / 2.0 - p.slope * p.width / 2.0);
     p.path = pathNamed(has("path") ? values.at("path") : "line");
-    // The default throw starts low at the near side, peaks at height/4 and comes
-    // back to the launch height at the far side on `exit`.
-    p.launch.x = getDouble("launch_x", 2 * p.radius + 10);
+    // The default throw starts low on the right, peaks at height/4 and comes back to
+    // the launch height on the left at `exit`, mirroring the line's x range.
+    p.launch.x = getDouble("launch_x", p.width - 2 * p.radius - 10);
     p.launch.y = getDouble("launch_y", p.height - 2 * p.radius - 10);
     const double flight = std::max(p.exit - p.enter, 1) / p.fps;
     const double rise = p.launch.y - p.height / 4.0;
-    p.velocity.x = getDouble("vx", (p.width - 2 * p.launch.x) / flight);
+    p.velocity.x = getDouble("vx", (4 * p.radius + 20 - p.width) / flight);
     p.velocity.y = getDouble("vy", -4 * rise / flight);
     p.gravity = getDouble("gravity", 8 * rise / (flight * flight));
     p.noise = getDouble("noise", p.noise);

@@ -17,6 +17,14 @@ public:
 
     // The cleaned mask of the latest frame, valid until the next call.
     const cv::Mat& cleanedMask() const { return cleanedMask_; }
+    // The background model's own mask of the latest frame (255 foreground, 127 shadow).
+    const cv::Mat& foregroundMask() const { return foregroundMask_; }
+    // The thresholded mask before the second blur, where blobs keep their true extent.
+    const cv::Mat& thresholdedMask() const { return thresholdedMask_; }
+    // The outer contours of the latest cleaned mask, as extractForeground returned them.
+    const Contours& contours() const { return contours_; }
+    // Side of both blur kernels.
+    int kernelSide() const { return kernelSize_.width; }
 
 private:
     cv::Ptr<cv::BackgroundSubtractorMOG2> backgroundModel_;

@@ -1,0 +1,24 @@
+// The opt-in capabilities beside the seven classic settings: absent keys leave a run
+// exactly as it was.
+#pragma once
+
+#include "settings.h"
+
+#include <optional>
+
+enum class TrackingMode { Classic, Follow };
+
+// Read once at start-up, after the seven classic settings; only read afterwards.
+struct FeatureSettings {
+    bool trackFile = false;                // "track file": write "track.csv"
+    bool motion = false;                   // "motion": the motion fit and its pictures
+    bool annotatedVideo = false;           // "annotated video": write the annotated clip
+    std::optional<double> frameRate;       // "frame rate": time of frame k is k / rate
+    std::optional<double> ballDiameter;    // "ball diameter": metres, scale from the ball's size
+    std::optional<double> pixelsPerMetre;  // "pixels per metre": scale given directly
+    TrackingMode tracking = TrackingMode::Classic; // "tracking": classic or follow
+};
+
+// Converts the opt-in keys in a fixed order; an absent key keeps its default. Throws
+// SettingsError on the first value that does not convert or cannot be used.
+FeatureSettings toFeatureSettings(const SettingsMap& settings);

@@ -12,8 +12,8 @@ double FrameClock::timeOf(int frameIndex, double videoTimeMs)
 {
     if (frameRate_)
         return frameIndex / *frameRate_;
-    if (std::isfinite(videoTimeMs) && videoTimeMs >= 0.0) {
-        // Clips may start at a non-zero time; the track starts at frame 0.
+    if (std::isfinite(videoTimeMs)) {
+        // Clips may start at a non-zero, even negative, time; the track starts at frame 0.
         if (!firstTimeMs_)
             firstTimeMs_ = videoTimeMs;
         return (videoTimeMs - *firstTimeMs_) / 1000.0;

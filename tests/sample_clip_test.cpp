@@ -7,6 +7,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct BallisticCase {
     cv::Point2d velocity; // px/s
     double gravity;       // px/s^2
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const BallisticCase& c, std::ostream* os) { *os << c.name; }
 
 class BallisticClip : public ::testing::TestWithParam<BallisticCase> {};
 

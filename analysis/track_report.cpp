@@ -1,5 +1,7 @@
 #include "track_report.h"
 
+#include "replacing_file.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <locale>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -73,40 +74,6 @@ namespace {
 
 constexpr const char* kReportFileName = "TrackOutput.txt";
 
-// Follows symbolic links from `path` to the name the bytes really land under, so
-// that replacing the report keeps a link in place. Nothing for a loop or an
-// unreadable link.
-std::optional<fs::path> resolveLinks(fs::path path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(path, error);
-        if (!fs::is_symlink(status))
-            return path;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error)
-            return std::nullopt;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return std::nullopt;
-}
-
-bool writeAll(int fd, const std::string& content)
-{
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool closeChecked(int fd)
 {
     // After a failed close the descriptor is gone either way; retrying could close another one.
@@ -125,23 +92,6 @@ ReportWrite writeInPlace(const fs::path& target, const std::string& content)
     const bool written = blocking && writeAll(fd, content);
     const bool closed = closeChecked(fd);
     return written && closed ? ReportWrite::Written : ReportWrite::WriteFailed;
-}
-
-// Creates a file of a fresh name beside `target`, with the permissions a new file gets.
-int createTemporaryBeside(const fs::path& target, fs::path& temporary)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        temporary = target;
-        temporary.replace_filename("." + target.filename().string() + suffix);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // Writes a temporary file beside `target` and renames it over `target`, so that

@@ -3,6 +3,11 @@
 #include <utility>
 
 FrameQueue::FrameQueue(Producer produce)
+    : FrameQueue(TimedProducer([produce = std::move(produce)](cv::Mat& image, double&) { return produce(image); }))
+{
+}
+
+FrameQueue::FrameQueue(TimedProducer produce)
     : produce_(std::move(produce)), thread_(&FrameQueue::produceFrames, this)
 {
 }
@@ -27,7 +32,7 @@ void FrameQueue::produceFrames()
         // it while the frame is decoded into it without the lock.
         Slot& slot = slots_[index];
         try {
-            slot.last = !produce_(slot.image) || slot.image.empty();
+            slot.last = !produce_(slot.image, slot.timeMs) || slot.image.empty();
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -46,6 +51,12 @@ void FrameQueue::produceFrames()
 }
 
 void FrameQueue::read(cv::Mat& frame)
+{
+    double timeMs = 0.0;
+    read(frame, timeMs);
+}
+
+void FrameQueue::read(cv::Mat& frame, double& timeMs)
 {
     if (finished_) {
         frame.release();
@@ -68,6 +79,7 @@ void FrameQueue::read(cv::Mat& frame)
     }
     // A filled slot is the consumer's until it is given back below.
     std::swap(frame, slot.image);
+    timeMs = slot.timeMs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tail_ = (tail_ + 1) % kCapacity;

@@ -15,12 +15,15 @@ class FrameQueue {
 public:
     // Fills its argument with the next frame; false or an empty image ends the stream.
     using Producer = std::function<bool(cv::Mat&)>;
+    // The same, also giving the frame's time in milliseconds.
+    using TimedProducer = std::function<bool(cv::Mat&, double&)>;
 
     // Frames the producer may hold ready beyond the one the consumer works on.
     static constexpr std::size_t kCapacity = 2;
 
     // Starts the producer thread at once.
     explicit FrameQueue(Producer produce);
+    explicit FrameQueue(TimedProducer produce);
     // Stops and joins the producer thread.
     ~FrameQueue();
     FrameQueue(const FrameQueue&) = delete;
@@ -31,6 +34,8 @@ public:
     // empty at the end of the stream and on every read after it. An exception thrown
     // by the producer is rethrown here, at the read where its frame would have come.
     void read(cv::Mat& frame);
+    // The same, also handing over the time the producer gave the frame.
+    void read(cv::Mat& frame, double& timeMs);
 
     // Lets the producer finish the frame it is on, discards what is queued and joins
     // the thread; reads afterwards yield empty frames. Safe to call more than once.
@@ -42,13 +47,14 @@ public:
 private:
     struct Slot {
         cv::Mat image;
+        double timeMs = 0.0;
         bool last = false;        // end of the stream: no image
         std::exception_ptr error; // what the producer threw instead of this frame
     };
 
     void produceFrames();
 
-    Producer produce_;
+    TimedProducer produce_;
     std::array<Slot, kCapacity> slots_;
     std::size_t head_ = 0;   // next slot the producer fills
     std::size_t tail_ = 0;   // next slot the consumer takes

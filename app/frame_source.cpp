@@ -1,5 +1,8 @@
 #include "frame_source.h"
 
+#include <algorithm>
+#include <cmath>
+
 FrameSource::FrameSource(bool readerThread) : readerThread_(readerThread)
 {
 }
@@ -9,25 +12,54 @@ FrameSource::~FrameSource()
     release();
 }
 
+namespace {
+
+// What the container says, kept only when it is a usable number.
+double usableProperty(const cv::VideoCapture& video, int property)
+{
+    const double value = video.get(property);
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+} // namespace
+
 bool FrameSource::open(const std::string& videoPath)
 {
-    return video_.open(videoPath, cv::CAP_ANY);
+    if (!video_.open(videoPath, cv::CAP_ANY))
+        return false;
+    // Read once here: later the reader thread may be using the video.
+    nominalFrameRate_ = usableProperty(video_, cv::CAP_PROP_FPS);
+    frameCount_ = static_cast<long>(std::min(usableProperty(video_, cv::CAP_PROP_FRAME_COUNT), 1e15));
+    return true;
 }
 
 void FrameSource::read(cv::Mat& frame)
+{
+    double timeMs = 0.0;
+    read(frame, timeMs);
+}
+
+void FrameSource::read(cv::Mat& frame, double& timeMs)
 {
     if (!readerThread_) {
         // Only the emptiness of the frame tells whether a frame came.
         if (!video_.read(frame))
             frame.release();
-        else if (!frame.empty())
+        else if (!frame.empty()) {
             ++framesDecoded_;
+            timeMs = video_.get(cv::CAP_PROP_POS_MSEC);
+        }
         return;
     }
     if (!queue_ && video_.isOpened())
-        queue_.emplace([this](cv::Mat& image) { return video_.read(image); });
+        queue_.emplace([this](cv::Mat& image, double& imageTimeMs) {
+            const bool read = video_.read(image);
+            if (read)
+                imageTimeMs = video_.get(cv::CAP_PROP_POS_MSEC);
+            return read;
+        });
     if (queue_)
-        queue_->read(frame);
+        queue_->read(frame, timeMs);
     else
         frame.release();
 }

@@ -24,15 +24,25 @@ public:
     // A decoding error is thrown here, at the read of the frame it struck. The pixels of
     // `frame` are reused by later reads: what must outlive the next read is cloned.
     void read(cv::Mat& frame);
+    // The same, also giving the frame's presentation time in milliseconds as the
+    // back-end reports it (it counts frames at the nominal rate where the container has
+    // no times).
+    void read(cv::Mat& frame, double& timeMs);
     // Closes the video; no frame is read afterwards, and queued ones are dropped.
     void release();
     // Frames taken from the video so far, including any decoded ahead and not read.
     std::size_t framesDecoded() const;
+    // The container's nominal frames per second, read at opening; 0 when it has none.
+    double nominalFrameRate() const { return nominalFrameRate_; }
+    // The container's frame count, read at opening; 0 when it does not know it.
+    long frameCount() const { return frameCount_; }
 
 private:
     cv::VideoCapture video_;
     bool readerThread_;
     std::size_t framesDecoded_ = 0; // plain reads only; the queue counts its own
+    double nominalFrameRate_ = 0.0;
+    long frameCount_ = 0;
     // Started by the first read, so nothing is decoded before the run asks for a frame.
     std::optional<FrameQueue> queue_;
 };

@@ -1,9 +1,14 @@
 #include "run_tracker.h"
 
 #include "ball_trail.h"
+#include "ball_tracker.h"
 #include "debug_overlay.h"
+#include "feature_settings.h"
 #include "foreground_extractor.h"
+#include "frame_clock.h"
+#include "frame_output.h"
 #include "frame_source.h"
+#include "run_choices.h"
 #include "settings.h"
 #include "track_report.h"
 #include "tracking.h"
@@ -11,8 +16,11 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +48,37 @@ void requireFrameSize(const cv::Mat& frame, const cv::Size& firstSize, int frame
                              "x" + std::to_string(firstSize.height));
 }
 
+// What the outputs learn about one processed frame.
+FrameRecord frameRecord(int frameIndex, double time, const cv::Mat& frame, const ForegroundExtractor& extractor,
+                        const BallTracker& tracker)
+{
+    FrameRecord record{frameIndex, time, frame, extractor.cleanedMask(), extractor.thresholdedMask(), {}, {}};
+    if (const std::optional<BallObservation> ball = tracker.accepted())
+        record.point = FramePoint{ball->centre, ball->box, ball->segment};
+    if (const std::optional<BallPrediction> predicted = tracker.prediction())
+        record.prediction = FramePrediction{predicted->centre, predicted->gateRadius};
+    return record;
+}
+
+// Completes every output, even after one has failed, and reports the first failure.
+int finishOutputs(const std::vector<std::unique_ptr<FrameOutput>>& outputs, const RunSummary& summary,
+                  std::ostream& err)
+{
+    std::optional<OutputError> failure;
+    for (const std::unique_ptr<FrameOutput>& output : outputs) {
+        try {
+            output->finish(summary);
+        } catch (const OutputError& error) {
+            if (!failure)
+                failure = error;
+        }
+    }
+    if (!failure)
+        return 0;
+    err << "Error: " << failure->what() << std::endl;
+    return kExitWriteFailed;
+}
+
 } // namespace
 
 int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
@@ -58,40 +97,56 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
 
     TrackerSettings settings;
+    FeatureSettings features;
     try {
-        settings = toTrackerSettings(loadSettings(kSettingsFileName), out);
+        const SettingsMap settingsMap = loadSettings(kSettingsFileName);
+        settings = toTrackerSettings(settingsMap, out);
+        features = toFeatureSettings(settingsMap);
     } catch (const SettingsError& error) {
         err << "Error: setting \"" << error.key << "\": " << error.what() << std::endl;
         return kExitBadSetting;
     }
 
     cv::Mat frame;
-    TrackState track;
+    double frameTimeMs = 0.0;
+    FrameClock clock(features.frameRate, video.nominalFrameRate());
+    const std::unique_ptr<BallTracker> tracker = makeTracker(settings, features);
+    const std::vector<std::unique_ptr<FrameOutput>> outputs =
+        makeFrameOutputs(settings, features, VideoTiming{clock.source(), clock.nominalFrameRate()});
     TrailBuilder trail;
     int frameIndex = -1;
     ForegroundExtractor extractor(settings.gauss, settings.thresh);
     TrackHooks quiet;
-    DebugOverlay overlay(frame);
+    // Overlays go on a copy, so every output sees the frame as read.
+    cv::Mat overlayFrame;
+    DebugOverlay overlay(overlayFrame);
     TrackHooks& hooks = settings.debug ? static_cast<TrackHooks&>(overlay) : quiet;
 
-    video.read(frame);
+    video.read(frame, frameTimeMs);
     const cv::Size frameSize = frame.size();
     while (!frame.empty()) {
         ++frameIndex;
         requireFrameSize(frame, frameSize, frameIndex);
-        const Contours& contours = extractor.extractForeground(frame);
-        // The trail takes the frame before any overlay is drawn on it.
+        extractor.extractForeground(frame);
         trail.add(frameIndex, frame, extractor.cleanedMask());
-        if (settings.debug)
+        if (settings.debug) {
             saveMaskSnapshot(frameIndex, extractor.cleanedMask());
-        if (updateTrack(contours, frameIndex, settings, track, hooks) == TrackStep::Stop)
+            frame.copyTo(overlayFrame);
+        }
+        const TrackStep step = tracker->update(FrameInput{frameIndex, frame, extractor}, hooks);
+        const FrameRecord record = frameRecord(frameIndex, clock.timeOf(frameIndex, frameTimeMs), frame, extractor,
+                                               *tracker);
+        for (const std::unique_ptr<FrameOutput>& output : outputs)
+            output->add(record);
+        if (step == TrackStep::Stop)
             break;
         if (settings.debug)
-            saveTrackSnapshot(frameIndex, frame);
-        video.read(frame);
+            saveTrackSnapshot(frameIndex, overlayFrame);
+        video.read(frame, frameTimeMs);
     }
     video.release();
 
+    const TrackState& track = tracker->reportedTrack();
     const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);
     switch (writeTrackReport(report)) {
     case ReportWrite::OpenFailed:
@@ -106,5 +161,5 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     if (settings.debug)
         writePointsFile(track.trajectory);
     writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
-    return 0;
+    return finishOutputs(outputs, RunSummary{report, tracker->reportedSegment(), frameIndex + 1}, err);
 }

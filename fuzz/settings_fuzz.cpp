@@ -1,12 +1,16 @@
-// libFuzzer target: the settings file reader and the conversion to TrackerSettings.
+// libFuzzer target: the settings file reader and the conversions to TrackerSettings and
+// FeatureSettings.
 // Beyond staying free of crashes and sanitizer reports, every input must keep these:
 //   - after loading, the map holds the seven keys;
 //   - the conversion succeeds, or throws SettingsError naming one of the seven keys with
 //     its kind's message ("invalid stoi argument", "stoi argument out of range",
 //     "invalid stod argument", "stod argument out of range", or the blur message);
+//   - the opt-in keys then convert, each number finite and positive, or fail with their
+//     own key and message;
 //   - a file with LF line ends and its CR LF twin convert alike.
 // A broken property aborts, so libFuzzer keeps the input that broke it.
 
+#include "feature_settings.h"
 #include "settings.h"
 
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -56,6 +61,7 @@ private:
 struct Outcome {
     bool converted = false;
     TrackerSettings settings;
+    FeatureSettings features;
     std::string notices;
     std::string key;     // of the error, when not converted
     std::string message; // of the error, when not converted
@@ -67,8 +73,20 @@ bool isIntegerKey(const std::string& key)
            key == "thresh";
 }
 
+bool isOptInNumberKey(const std::string& key)
+{
+    return key == "frame rate" || key == "ball diameter" || key == "pixels per metre";
+}
+
 bool isKnownError(const std::string& key, const std::string& message)
 {
+    if (isOptInNumberKey(key) && (message == "invalid stod argument" || message == "stod argument out of range" ||
+                                  message == "must be a positive number"))
+        return true;
+    if (message == "give either \"ball diameter\" or \"pixels per metre\"")
+        return key == "ball diameter";
+    if (message == "must be classic or follow")
+        return key == "tracking";
     if (message == "invalid stoi argument" || message == "stoi argument out of range")
         return isIntegerKey(key);
     if (message == "invalid stod argument" || message == "stod argument out of range")
@@ -96,6 +114,11 @@ Outcome loadAndConvert(const ScratchFile& file, const std::string& content)
     std::ostringstream notices;
     try {
         outcome.settings = toTrackerSettings(map, notices);
+        outcome.features = toFeatureSettings(map);
+        for (const std::optional<double>& number :
+             {outcome.features.frameRate, outcome.features.ballDiameter, outcome.features.pixelsPerMetre})
+            if (number && !(std::isfinite(*number) && *number > 0.0))
+                propertyBroken("an opt-in number that is not finite and positive was taken");
         outcome.converted = true;
     } catch (const SettingsError& error) {
         outcome.key = error.key;
@@ -114,6 +137,13 @@ bool sameDouble(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+bool sameFeatures(const FeatureSettings& x, const FeatureSettings& y)
+{
+    return x.trackFile == y.trackFile && x.motion == y.motion && x.annotatedVideo == y.annotatedVideo &&
+           x.frameRate == y.frameRate && x.ballDiameter == y.ballDiameter && x.pixelsPerMetre == y.pixelsPerMetre &&
+           x.tracking == y.tracking;
+}
+
 bool sameOutcome(const Outcome& a, const Outcome& b)
 {
     if (a.converted != b.converted || a.notices != b.notices)
@@ -124,7 +154,7 @@ bool sameOutcome(const Outcome& a, const Outcome& b)
     const TrackerSettings& y = b.settings;
     return x.debug == y.debug && x.minContour == y.minContour && x.maxContour == y.maxContour &&
            sameDouble(x.roundness, y.roundness) && x.missedFrames == y.missedFrames &&
-           x.gauss == y.gauss && x.thresh == y.thresh;
+           x.gauss == y.gauss && x.thresh == y.thresh && sameFeatures(a.features, b.features);
 }
 
 // Every LF preceded by a CR; only for files that have no CR before an LF already.

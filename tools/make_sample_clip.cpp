@@ -10,6 +10,13 @@
 //   x0=width-2*radius-10       centre x at `enter`, moving linearly to
 //   x1=2*radius+10             centre x at `exit`
 //   slope=0.1 intercept=height/2-slope*width/2   centre y = slope*x + intercept
+//   path=line                  line (the keys above) or ballistic (the keys below)
+//   launch_x=width-2*radius-10 launch_y=height-2*radius-10   centre at `enter`
+//   vx vy                      launch velocity in px/s, image axes (y grows downward);
+//                              by default the ball flies right to left, like the line,
+//                              peaks at height/4 and is back at launch height at `exit`
+//   gravity                    px/s^2 downward; default from the same peak
+//   Ballistic centres use time (frame - enter) / fps.
 //   noise=0 seed=1             uniform per-pixel noise in [-noise, noise]
 //   codec=FFV1                 any fourcc; FFV1 falls back to MJPG if refused
 //   resize_at=-1               if >= 0, frames from there on are half size
@@ -42,6 +49,10 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct ClipParams;
+// The ball's centre on a frame where it is drawn.
+using BallPath = cv::Point2d (*)(const ClipParams& p, int frame);
+
 struct ClipParams {
     int width = 640;
     int height = 360;
@@ -55,6 +66,10 @@ struct ClipParams {
     double x1 = 0.0;
     double slope = 0.1;
     double intercept = 0.0;
+    BallPath path = nullptr;
+    cv::Point2d launch;
+    cv::Point2d velocity;
+    double gravity = 0.0;
     double noise = 0.0;
     int seed = 1;
     std::string codec = "FFV1";
@@ -124,7 +139,8 @@ KeyValues parseKeyValues(int argc, char** argv)
 {
     static const char* const known[] = {
         "width", "height", "frames", "fps", "radius", "enter", "exit", "ball",
-        "x0", "x1", "slope", "intercept", "noise", "seed", "codec", "resize_at"};
+        "x0", "x1", "slope", "intercept", "noise", "seed", "codec", "resize_at",
+        "path", "launch_x", "launch_y", "vx", "vy", "gravity"};
 
     KeyValues values;
     for (int i = 2; i < argc; ++i) {
@@ -138,6 +154,35 @@ KeyValues parseKeyValues(int argc, char** argv)
         values[key] = arg.substr(eq + 1);
     }
     return values;
+}
+
+// Linear in x from x0 at `enter` to x1 at `exit`; y follows the line.
+cv::Point2d linePath(const ClipParams& p, int frame)
+{
+    const double t = p.exit > p.enter ? double(frame - p.enter) / (p.exit - p.enter) : 0.0;
+    const double x = p.x0 + (p.x1 - p.x0) * t;
+    return {x, p.slope * x + p.intercept};
+}
+
+// Free flight from the launch point under constant downward gravity.
+cv::Point2d ballisticPath(const ClipParams& p, int frame)
+{
+    const double t = (frame - p.enter) / p.fps;
+    return {p.launch.x + p.velocity.x * t,
+            p.launch.y + p.velocity.y * t + 0.5 * p.gravity * t * t};
+}
+
+// The path named by `path=`; a new path is one more function and one more entry.
+BallPath pathNamed(const std::string& name)
+{
+    const std::map<std::string, BallPath> paths = {
+        {"line", linePath},
+        {"ballistic", ballisticPath},
+    };
+    const auto found = paths.find(name);
+    if (found == paths.end())
+        throw UsageError("unknown path '" + name + "'");
+    return found->second;
 }
 
 // Several defaults depend on other keys (exit on frames, x0/x1 on width and
@@ -164,6 +209,16 @@ ClipParams resolveParams(const KeyValues& values)
     p.x1 = getDouble("x1", 2 * p.radius + 10);
     p.slope = getDouble("slope", p.slope);
     p.intercept = getDouble("intercept", p.height / 2.0 - p.slope * p.width / 2.0);
+    p.path = pathNamed(has("path") ? values.at("path") : "line");
+    // The default throw starts low on the right, peaks at height/4 and comes back to
+    // the launch height on the left at `exit`, mirroring the line's x range.
+    p.launch.x = getDouble("launch_x", p.width - 2 * p.radius - 10);
+    p.launch.y = getDouble("launch_y", p.height - 2 * p.radius - 10);
+    const double flight = std::max(p.exit - p.enter, 1) / p.fps;
+    const double rise = p.launch.y - p.height / 4.0;
+    p.velocity.x = getDouble("vx", (4 * p.radius + 20 - p.width) / flight);
+    p.velocity.y = getDouble("vy", -4 * rise / flight);
+    p.gravity = getDouble("gravity", 8 * rise / (flight * flight));
     p.noise = getDouble("noise", p.noise);
     p.seed = getInt("seed", p.seed);
     p.resizeAt = getInt("resize_at", p.resizeAt);
@@ -267,14 +322,6 @@ void addNoise(cv::Mat& frame, cv::RNG& rng, double amplitude)
     sum.convertTo(frame, CV_8U);
 }
 
-// Linear in x from x0 at `enter` to x1 at `exit`; y follows the line.
-cv::Point2d ballCentre(const ClipParams& p, int frame)
-{
-    const double t = p.exit > p.enter ? double(frame - p.enter) / (p.exit - p.enter) : 0.0;
-    const double x = p.x0 + (p.x1 - p.x0) * t;
-    return {x, p.slope * x + p.intercept};
-}
-
 int fourccOf(const std::string& codec)
 {
     return cv::VideoWriter::fourcc(codec[0], codec[1], codec[2], codec[3]);
@@ -312,7 +359,7 @@ void writeClip(const std::string& path, const ClipParams& p)
     for (int f = 0; f < p.frames; ++f) {
         scene.copyTo(frame);
         const bool drawn = p.ball && f >= p.enter && f <= p.exit;
-        cv::Point2d centre = drawn ? ballCentre(p, f) : cv::Point2d();
+        cv::Point2d centre = drawn ? p.path(p, f) : cv::Point2d();
         if (drawn)
             drawBall(frame, centre, p.radius);
 

@@ -1,0 +1,26 @@
+// What a run does beyond the classic outputs, chosen once at start-up from the settings.
+#pragma once
+
+#include "ball_tracker.h"
+#include "feature_settings.h"
+#include "frame_output.h"
+#include "settings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the outputs may need to know about the clip's times.
+struct VideoTiming {
+    std::string timeSource;        // "video" or "frame rate"
+    double nominalFrameRate = 0.0; // the container's frames per second, 0 when unknown
+};
+
+// The tracker of the mode the settings name.
+std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features);
+
+// The per-frame outputs the settings ask for, in the order they are finished; none for
+// a run without the opt-in keys.
+std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings& settings,
+                                                           const FeatureSettings& features,
+                                                           const VideoTiming& timing);

@@ -1,5 +1,6 @@
 #include "follow_tracker.h"
 
+#include "ball_colour.h"
 #include "ball_core.h"
 #include "ball_likeness.h"
 #include "follow_acquisition.h"
@@ -20,6 +21,9 @@ constexpr float kDiameterLearningRate = 0.2f;
 // The core's diameter may differ from the learned one by this fraction: partial
 // occlusion and the mask's threshold make it wander.
 constexpr float kDiameterTolerance = 0.35f;
+// The share of the core's radius whose colours are learned: the blurred mask makes the
+// core wider than the ball, and the rim mixes with the background.
+constexpr float kColourRadius = 0.6f;
 // A bounce keeps most of the speed; the reach allows a little more.
 constexpr float kBounceSpeedMargin = 1.3f;
 
@@ -61,7 +65,7 @@ public:
         if (locked_)
             follow(input, hooks);
         else
-            acquire(input.frameIndex, hooks);
+            acquire(input.frame, input.frameIndex, hooks);
         return TrackStep::Continue;
     }
 
@@ -83,7 +87,7 @@ private:
         }
     }
 
-    void acquire(int frameIndex, TrackHooks& hooks)
+    void acquire(const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
     {
         std::vector<BlobShape> ballLike;
         for (const Blob& blob : blobs_)
@@ -96,6 +100,8 @@ private:
         locked_ = true;
         diameter_ = lock->diameter;
         model_.start(toFloat(lock->blob.centre), lock->velocity);
+        colour_ = BallColour();
+        colour_.learn(frame, toFloat(lock->blob.centre), kColourRadius * lock->diameter / 2.0f);
         record(lock->blob.centre, lock->blob.box, frameIndex, hooks);
     }
 
@@ -110,12 +116,19 @@ private:
 
         std::optional<Found> found = nearestCore(blobs_, predicted, predicted, gate);
         if (!found) {
-            measureLocalBlobs(input.foreground, predicted, gate);
+            measureLocalBlobs(localSearch_.search(input.foreground, gateRegion(predicted, gate)));
+            found = nearestCore(localBlobs_, predicted, predicted, gate);
+        }
+        // Merged with something larger the ball has no core of its own in the mask; its
+        // colour sets it apart.
+        if (!found && colour_.known()) {
+            measureLocalBlobs(
+                localSearch_.searchColour(input.foreground, input.frame, gateRegion(predicted, gate), colour_));
             found = nearestCore(localBlobs_, predicted, predicted, gate);
         }
         if (found) {
             model_.correct(found->centre);
-            accept(*found, frameIndex, hooks);
+            accept(*found, input.frame, frameIndex, hooks);
             return;
         }
         // A bounce turns the velocity at once and no smooth model follows it: the ball is
@@ -125,7 +138,7 @@ private:
         found = nearestCore(blobs_, predicted, lastCentre_, reach);
         if (found) {
             model_.start(found->centre, (found->centre - lastCentre_) / frames);
-            accept(*found, frameIndex, hooks);
+            accept(*found, input.frame, frameIndex, hooks);
             return;
         }
         if (++missedCount_ > settings_.missedFrames) {
@@ -158,23 +171,29 @@ private:
         return best;
     }
 
-    // Measures the blobs of the lower-threshold search around the gate.
-    void measureLocalBlobs(const ForegroundExtractor& foreground, cv::Point2f predicted, float gate)
+    // The square around the gate, with room for a ball on its edge.
+    cv::Rect gateRegion(cv::Point2f predicted, float gate) const
     {
         const float side = 2.0f * (gate + diameter_);
-        const cv::Rect region(cvRound(predicted.x - side / 2.0f), cvRound(predicted.y - side / 2.0f), cvRound(side),
-                              cvRound(side));
+        return cv::Rect(cvRound(predicted.x - side / 2.0f), cvRound(predicted.y - side / 2.0f), cvRound(side),
+                        cvRound(side));
+    }
+
+    // Measures the blobs of a search near the prediction.
+    void measureLocalBlobs(const Contours& contours)
+    {
         localBlobs_.clear();
-        for (const Contour& contour : localSearch_.search(foreground, region)) {
+        for (const Contour& contour : contours) {
             const double area = cv::contourArea(contour, false);
             if (area > settings_.minContour && area < settings_.maxContour)
                 localBlobs_.push_back(Blob{measureBlob(contour), &contour});
         }
     }
 
-    void accept(const Found& found, int frameIndex, TrackHooks& hooks)
+    void accept(const Found& found, const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
     {
         diameter_ += kDiameterLearningRate * (found.diameter - diameter_);
+        colour_.learn(frame, found.centre, kColourRadius * found.diameter / 2.0f);
         const cv::Point centre(cvRound(found.centre.x), cvRound(found.centre.y));
         // The ball's own box: a blob merged with something else is larger than the ball.
         const int side = cvRound(found.diameter);
@@ -197,6 +216,7 @@ private:
     std::vector<Blob> localBlobs_; // the same from the lower-threshold search
     BallCoreFinder coreFinder_;
     LocalSearch localSearch_;
+    BallColour colour_;
     FollowAcquisition acquisition_;
     MotionModel model_;
     TrackSegments segments_;

@@ -69,7 +69,7 @@ double meanArea(const std::vector<BlobShape>& chain)
 
 } // namespace
 
-std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blobs)
+std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blobs, const TrackerSettings& settings)
 {
     // Longer chains choose first: they have shown more of a ball's motion.
     std::stable_sort(chains_.begin(), chains_.end(),
@@ -84,7 +84,9 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         float bestDistance = reach;
         for (std::size_t i = 0; i < blobs.size(); ++i) {
             const float d = distance(toFloat(blobs[i].centre), expected);
-            if (!claimed[i] && d <= bestDistance && similarWidth(blobs[i], chain.back())) {
+            const BallExpectation motion{toFloat(blobs[i].centre) - toFloat(chain.back().centre)};
+            if (!claimed[i] && d <= bestDistance && similarWidth(blobs[i], chain.back()) &&
+                isBallLike(blobs[i], motion, settings)) {
                 best = static_cast<int>(i);
                 bestDistance = d;
             }
@@ -98,7 +100,7 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         extended.push_back(std::move(chain));
     }
     for (std::size_t i = 0; i < blobs.size() && extended.size() < kMaxChains; ++i)
-        if (!claimed[i])
+        if (!claimed[i] && isBallLike(blobs[i], BallExpectation(), settings))
             extended.push_back(Chain{blobs[i]});
     chains_ = std::move(extended);
 

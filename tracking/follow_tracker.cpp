@@ -89,11 +89,10 @@ private:
 
     void acquire(const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
     {
-        std::vector<BlobShape> ballLike;
+        shapes_.clear();
         for (const Blob& blob : blobs_)
-            if (isBallLike(blob.shape, BallExpectation(), settings_))
-                ballLike.push_back(blob.shape);
-        const std::optional<BallLock> lock = acquisition_.add(ballLike);
+            shapes_.push_back(blob.shape);
+        const std::optional<BallLock> lock = acquisition_.add(shapes_, settings_);
         if (!lock)
             return;
         acquisition_.reset();
@@ -214,6 +213,7 @@ private:
     TrackerSettings settings_;
     std::vector<Blob> blobs_;      // this frame's blobs within the size bounds
     std::vector<Blob> localBlobs_; // the same from the lower-threshold search
+    std::vector<BlobShape> shapes_; // this frame's blob shapes for the acquisition
     BallCoreFinder coreFinder_;
     LocalSearch localSearch_;
     BallColour colour_;

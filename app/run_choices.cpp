@@ -1,6 +1,7 @@
 #include "run_choices.h"
 
 #include "annotated_video.h"
+#include "follow_tracker.h"
 #include "motion_output.h"
 #include "track_file.h"
 
@@ -25,8 +26,10 @@ double videoFrameRate(const FeatureSettings& features, const VideoTiming& timing
 
 } // namespace
 
-std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& /*features*/)
+std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
 {
+    if (features.tracking == TrackingMode::Follow)
+        return makeFollowTracker(settings);
     return makeClassicTracker(settings);
 }
 

@@ -69,12 +69,15 @@ void limits(const Panel& panel, PLFLT& tLow, PLFLT& tHigh, PLFLT& vLow, PLFLT& v
     extend(tLow, tHigh, panel.fitted.t);
     extend(vLow, vHigh, panel.measured.v);
     extend(vLow, vHigh, panel.fitted.v);
+    // The library refuses a window whose limits coincide, also to within rounding.
     auto widen = [](PLFLT& low, PLFLT& high) {
         if (!(low <= high)) {
             low = 0.0;
             high = 1.0;
         }
-        const PLFLT margin = high > low ? 0.05 * (high - low) : std::max(1.0, std::abs(low) * 0.05);
+        const PLFLT size = std::max({1.0, std::abs(low), std::abs(high)});
+        const bool flat = high - low < 1e-9 * size;
+        const PLFLT margin = flat ? 0.05 * size : 0.05 * (high - low);
         low -= margin;
         high += margin;
     };

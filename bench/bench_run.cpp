@@ -8,10 +8,11 @@
 //   (a) decode-only      reads every frame and does nothing else
 //   (b) naive-pipeline   read, blur, MOG2, threshold, blur, contours in one loop
 //   (c) ball-tracker     the tracker as shipped
+//   (d) motion           the tracker with "track file" and "motion" on
 //   (f) follow           the tracker with tracking=follow, which reads every frame
 // and the tracker with its reader thread in the other position from the one (c)
-// takes on this machine. Prints a table of medians and peak memory, and the stage
-// timings. The outputs of the threaded and the serial tracker are compared byte for
+// takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints
+// a table of medians and peak memory, and the stage timings. The outputs of the threaded and the serial tracker are compared byte for
 // byte after every run; a difference ends the benchmark with status 1. Everything,
 // the table included (table.txt, runs.csv), goes under OUT_DIR.
 
@@ -19,6 +20,7 @@
 #include "timed_process.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +47,7 @@ struct BenchFailure : std::runtime_error {
 struct Program {
     std::string name; // column and folder name
     std::string path;
-    std::string settings = ""; // "tracker config.txt" for the run, none when empty
+    std::string settings = ""; // "tracker config.txt" for its runs; none when empty
 };
 
 struct ClipPlan {
@@ -231,6 +233,53 @@ TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
     return run;
 }
 
+// The settings of the annotated-video rows, and their column name.
+const char* const kAnnotatedSettings = "annotated video=true\n";
+const char* const kAnnotated = "annotated video";
+
+// The tracker with "annotated video" on; the same outputs as its plain run of this
+// round, the video besides, which must hold one frame per processed frame.
+TimedRun runAnnotated(const Program& tracker, Clip& clip, const fs::path& runDir)
+{
+    const fs::path workDir = freshDir(runDir / clip.plan.name / "annotated");
+    writeText(workDir / "tracker config.txt", kAnnotatedSettings);
+    const TimedRun run = runIn({tracker.path, clip.path}, workDir);
+    if (run.exitStatus != 0)
+        throw BenchFailure("annotated video run failed on " + clip.path + ": " + readText(workDir / "stderr"));
+    clip.runs[kAnnotated].push_back(run);
+    std::string video;
+    for (const char* name : {"ball_track.mp4", "ball_track.avi"})
+        if (fs::exists(workDir / name))
+            video = name;
+    if (video.empty())
+        throw BenchFailure("the annotated video run on " + clip.path + " wrote no video");
+    cv::VideoCapture reader((workDir / video).string());
+    int frames = 0;
+    for (cv::Mat frame; reader.read(frame);)
+        ++frames;
+    if (frames != clip.processed)
+        throw BenchFailure(video + " of " + clip.path + " holds " + std::to_string(frames) + " frames, not the "
+                           + std::to_string(clip.processed) + " processed");
+    fs::rename(workDir / video, runDir / clip.plan.name / ("annotated-" + video));
+    fs::remove(workDir / "tracker config.txt");
+    return run;
+}
+
+// The video the last annotated run kept in `clipRunDir`, with the codec it reads back with.
+std::string annotatedVideoName(const fs::path& clipRunDir)
+{
+    for (const char* name : {"annotated-ball_track.mp4", "annotated-ball_track.avi"}) {
+        if (!fs::exists(clipRunDir / name))
+            continue;
+        cv::VideoCapture reader((clipRunDir / name).string());
+        const int fourcc = static_cast<int>(reader.get(cv::CAP_PROP_FOURCC));
+        const std::string codec = {static_cast<char>(fourcc & 0xff), static_cast<char>((fourcc >> 8) & 0xff),
+                                   static_cast<char>((fourcc >> 16) & 0xff), static_cast<char>((fourcc >> 24) & 0xff)};
+        return std::string(name).substr(10) + " (" + codec + ")";
+    }
+    return "no video";
+}
+
 double medianWall(const std::vector<TimedRun>& runs)
 {
     std::vector<double> walls;
@@ -286,6 +335,7 @@ int runBench(const fs::path& out, int runs)
     const Program naive{"naive", NAIVE_PIPELINE_BIN};
     const Program tracker{"ball-tracker", BALL_TRACKER_BIN};
     const Program follow{"follow", BALL_TRACKER_BIN, "tracking=follow\n"};
+    const Program motion{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"};
     const Program other = trackerThreaded ? Program{"serial", SERIAL_TRACKER_BIN}
                                           : Program{"threaded", THREADED_TRACKER_BIN};
 
@@ -319,7 +369,7 @@ int runBench(const fs::path& out, int runs)
 
     // Alternating: every round runs each program once per clip, in a rotated order, so a
     // slow spell of the machine spreads over all of them.
-    std::vector<Program> programs = {decode, naive, tracker, other, follow};
+    std::vector<Program> programs = {decode, naive, tracker, other, motion, follow};
     for (int round = 0; round < runs; ++round) {
         for (Clip* clip : timed) {
             std::map<std::string, TimedRun> thisRound;
@@ -327,12 +377,17 @@ int runBench(const fs::path& out, int runs)
                 thisRound[program.name] = runProgram(program, *clip, runDir);
             checkSameOutputs(runDir / clip->plan.name / tracker.name, thisRound[tracker.name],
                              runDir / clip->plan.name / other.name, thisRound[other.name]);
+            // Right after its plain run, so both meet the machine in the same state.
+            if (clip == &hd1080)
+                checkSameOutputs(runDir / clip->plan.name / tracker.name, thisRound[tracker.name],
+                                 runDir / clip->plan.name / "annotated", runAnnotated(tracker, *clip, runDir));
         }
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
     // The long clip only tells whether memory stays flat: one run each is enough.
     runProgram(naive, longer, runDir);
     runProgram(tracker, longer, runDir);
+    runProgram(motion, longer, runDir);
     runProgram(follow, longer, runDir);
     const fs::path stagesDir = freshDir(runDir / "stages");
     runIn({STAGE_TIMES_BIN, hd1080.path, "threaded"}, stagesDir);
@@ -362,23 +417,49 @@ int runBench(const fs::path& out, int runs)
     report.say("fps: frames a program went through per second of its whole run; (a) and (b) read every");
     report.say("frame, the tracker stops after the processed ones. Ratios are of the median run times.");
     report.say("");
+    report.say("(d) is (c) with \"track file\" and \"motion\" on: track.csv, the fit, motion.json and its pictures");
+    report.say(padded("clip", 20) + "   (c) s    (d) s  (d)/(c)");
+    for (const Clip* clip : timed) {
+        const double c = medianWall(clip->runs.at(tracker.name));
+        const double d = medianWall(clip->runs.at(motion.name));
+        report.say(padded(clip->plan.label, 20) + format("  %6.2f   %6.2f  %7.3f", c, d, d / c));
+    }
+    report.say("");
     // Follow mode reads every frame where classic mode may stop: compare time per frame.
-    report.say(padded("follow mode", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
+    report.say("(f) is (c) with tracking=follow");
+    report.say(padded("clip", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
     for (const Clip* clip : timed) {
         const double c = medianWall(clip->runs.at(tracker.name)) * 1000.0 / clip->processed;
         const double f = medianWall(clip->runs.at(follow.name)) * 1000.0 / clip->plan.frames;
         report.say(padded(clip->plan.label, 20) + format("%6.0f  %10.2f  %10.2f  %10.2f", clip->plan.frames, c, f, f / c));
     }
     report.say("");
-    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (f) MB   (f)/(c)");
+    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)    (f) MB   (f)/(c)");
     for (const Clip* clip : {&hd1080, &noBall, &longer}) {
         const double b = peakRssMb(clip->runs.at(naive.name)), c = peakRssMb(clip->runs.at(tracker.name));
+        const double d = peakRssMb(clip->runs.at(motion.name));
         const double f = peakRssMb(clip->runs.at(follow.name));
         report.say(padded(clip->plan.label + format(", %.0f fr", clip->plan.frames), 30)
-                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", f, f / c));
+                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", d, d / c)
+                   + format("  %8.1f  %8.2f", f, f / c));
     }
     report.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
                       peakRssMb(longer.runs.at(tracker.name)) / peakRssMb(noBall.runs.at(tracker.name))));
+    report.say("");
+    {
+        const double plain = medianWall(hd1080.runs.at(tracker.name));
+        const double annotated = medianWall(hd1080.runs.at(kAnnotated));
+        report.say("(c) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing "
+                   + annotatedVideoName(runDir / hd1080.plan.name) + ":");
+        report.say("                        (c) fps   (c) MB   time ratio   memory ratio");
+        report.say(format("  without               %7.1f  %7.1f", hd1080.processed / plain,
+                          peakRssMb(hd1080.runs.at(tracker.name))));
+        report.say(format("  with                  %7.1f  %7.1f", hd1080.processed / annotated,
+                          peakRssMb(hd1080.runs.at(kAnnotated)))
+                   + format("  %11.2f  %13.2f", annotated / plain,
+                            peakRssMb(hd1080.runs.at(kAnnotated)) / peakRssMb(hd1080.runs.at(tracker.name))));
+        report.say("  outputs besides the video: byte-identical to the run without; video frames = processed frames");
+    }
     report.say("");
     report.say("stage times, serial: " + serialStages);
     report.say("stage times, threaded: " + threadedStages);

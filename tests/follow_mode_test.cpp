@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         HardCase{"Bounces", {"frames=90", "exit=85", "path=bounce", "launch_x=40", "launch_y=60", "vx=180", "vy=0",
                              "gravity=900"}, 0.95},
         HardCase{"PendulumSwings", {"frames=150", "exit=149", "path=pendulum"}, 0.95},
-        HardCase{"MotionBlurredStreak", {"frames=50", "enter=3", "exit=44", "path=straight", "x0=610", "x1=30",
+        HardCase{"MotionBlurredStreak", {"frames=50", "exit=44", "path=straight", "x0=610", "x1=30",
                                          "y0=150", "y1=210", "blur=8"}, 0.95},
         HardCase{"SecondBallCrossing", {"frames=80", "path=straight", "x0=40", "x1=600", "y0=170", "y1=170",
                                         "distractor=ball", "d_x0=600", "d_x1=40", "d_y0=200", "d_y1=200"}, 0.95},

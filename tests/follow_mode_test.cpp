@@ -160,9 +160,10 @@ TEST(ClassicNamed, WritesExactlyWhatARunWithoutTheKeyWrites)
     plainFiles.erase(std::remove(plainFiles.begin(), plainFiles.end(), "clip.avi.csv"), plainFiles.end());
     ASSERT_EQ(namedFiles, plainFiles);
     EXPECT_GT(namedFiles.size(), 4u); // report, trail, points and snapshots
-    for (const std::string& name : namedFiles)
+    for (const std::string& name : namedFiles) {
         if (name != "tracker config.txt")
             EXPECT_EQ(readFile(named.file(name)), readFile(plain.file(name))) << name;
+    }
 }
 
 } // namespace

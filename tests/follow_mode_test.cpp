@@ -161,8 +161,9 @@ TEST(ClassicNamed, WritesExactlyWhatARunWithoutTheKeyWrites)
     ASSERT_EQ(namedFiles, plainFiles);
     EXPECT_GT(namedFiles.size(), 4u); // report, trail, points and snapshots
     for (const std::string& name : namedFiles) {
-        if (name != "tracker config.txt")
-            EXPECT_EQ(readFile(named.file(name)), readFile(plain.file(name))) << name;
+        if (name == "tracker config.txt")
+            continue;
+        EXPECT_EQ(readFile(named.file(name)), readFile(plain.file(name))) << name;
     }
 }
 

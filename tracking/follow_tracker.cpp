@@ -24,6 +24,8 @@ constexpr float kDiameterTolerance = 0.35f;
 // The share of the core's radius whose colours are learned: the blurred mask makes the
 // core wider than the ball, and the rim mixes with the background.
 constexpr float kColourRadius = 0.6f;
+// The share of the speed across the surface a bounce keeps, roughly, for a ball.
+constexpr float kBounceRestitution = 0.7f;
 // A bounce keeps most of the speed; the reach allows a little more.
 constexpr float kBounceSpeedMargin = 1.3f;
 
@@ -44,6 +46,11 @@ struct Found {
     float diameter;
     cv::Rect blobBox;
 };
+
+float distance(cv::Point2f a, cv::Point2f b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Distance from `point` to the nearest point of `box`; 0 inside it.
 float distanceToBox(cv::Point2f point, const cv::Rect& box)
@@ -114,6 +121,21 @@ private:
         hooks.predictedPosition(predicted, gate);
 
         std::optional<Found> found = nearestCore(blobs_, predicted, predicted, gate);
+        // A bounce off the floor or a wall turns one component of the velocity: the ball
+        // may be nearer where that puts it than where the smooth model does.
+        const float frames = static_cast<float>(frameIndex - lastFrame_);
+        const float smoothMiss = found ? distance(found->centre, predicted) : std::numeric_limits<float>::max();
+        for (const cv::Point2f turned : {cv::Point2f(velocity.x, -kBounceRestitution * velocity.y),
+                                         cv::Point2f(-kBounceRestitution * velocity.x, velocity.y)}) {
+            const cv::Point2f bounced = lastCentre_ + turned * frames;
+            const std::optional<Found> after = nearestCore(blobs_, bounced, bounced, gate);
+            if (after && distance(after->centre, bounced) < smoothMiss &&
+                distance(bounced, predicted) > gate / 2.0f) {
+                model_.start(after->centre, (after->centre - lastCentre_) / frames);
+                accept(*after, input.frame, frameIndex, hooks);
+                return;
+            }
+        }
         if (!found) {
             measureLocalBlobs(localSearch_.search(input.foreground, gateRegion(predicted, gate)));
             found = nearestCore(localBlobs_, predicted, predicted, gate);
@@ -130,9 +152,8 @@ private:
             accept(*found, input.frame, frameIndex, hooks);
             return;
         }
-        // A bounce turns the velocity at once and no smooth model follows it: the ball is
-        // then within a frame's travel of where it was last seen, off the predicted path.
-        const float frames = static_cast<float>(frameIndex - lastFrame_);
+        // Any other sudden turn leaves the ball within a frame's travel of where it was
+        // last seen, off the predicted path.
         const float reach = (kBounceSpeedMargin * std::hypot(velocity.x, velocity.y) + 0.5f * diameter_) * frames;
         found = nearestCore(blobs_, predicted, lastCentre_, reach);
         if (found) {

@@ -7,6 +7,10 @@ namespace {
 
 // Frames of consistent motion a lock needs.
 constexpr std::size_t kLockLength = 3;
+// Two frames lock when only one pair of blobs moves together and both are clearly a
+// ball: solid, and of nearly one width.
+constexpr double kClearSolidity = 0.9;
+constexpr float kClearWidthChange = 0.15f;
 // Chains kept at once; a noisy frame could otherwise start hundreds.
 constexpr std::size_t kMaxChains = 48;
 // The farthest a ball moves between frames, in its own widths: a thrown ball at 30 fps.
@@ -49,14 +53,18 @@ bool similarWidth(const BlobShape& a, const BlobShape& b)
     return std::abs(a.width - b.width) <= kMaxWidthChange * std::max(a.width, b.width);
 }
 
-// Long enough, and moving: a still blob is the background model catching up.
-bool isConsistentMotion(const std::vector<BlobShape>& chain)
+// A still blob is the background model catching up, not a ball in flight.
+bool isMoving(const std::vector<BlobShape>& chain)
 {
-    if (chain.size() < kLockLength)
-        return false;
     const cv::Point2f travel = toFloat(chain.back().centre) - toFloat(chain.front().centre);
     const float meanSpeed = std::hypot(travel.x, travel.y) / static_cast<float>(chain.size() - 1);
     return meanSpeed >= kMinSpeed;
+}
+
+// Long enough, and moving.
+bool isConsistentMotion(const std::vector<BlobShape>& chain)
+{
+    return chain.size() >= kLockLength && isMoving(chain);
 }
 
 double meanArea(const std::vector<BlobShape>& chain)
@@ -111,11 +119,31 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         if (isConsistentMotion(chain) && (!found || meanArea(chain) > meanArea(*found)))
             found = &chain;
     if (!found)
+        found = loneClearPair();
+    if (!found)
         return std::nullopt;
     float widthSum = 0.0f;
     for (const BlobShape& blob : *found)
         widthSum += blob.width;
     const cv::Point2f velocity = toFloat(found->back().centre) - toFloat((*found)[found->size() - 2].centre);
     return BallLock{found->back(), velocity, widthSum / static_cast<float>(found->size())};
-    return std::nullopt;
+}
+
+const FollowAcquisition::Chain* FollowAcquisition::loneClearPair() const
+{
+    const Chain* pair = nullptr;
+    for (const Chain& chain : chains_) {
+        if (chain.size() < 2)
+            continue;
+        if (pair)
+            return nullptr;
+        pair = &chain;
+    }
+    if (!pair || !isMoving(*pair))
+        return nullptr;
+    for (const BlobShape& blob : *pair)
+        if (blob.solidity < kClearSolidity)
+            return nullptr;
+    const float widthChange = std::abs((*pair)[0].width - (*pair)[1].width);
+    return widthChange <= kClearWidthChange * std::max((*pair)[0].width, (*pair)[1].width) ? pair : nullptr;
 }

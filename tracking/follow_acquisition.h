@@ -28,5 +28,8 @@ public:
 
 private:
     using Chain = std::vector<BlobShape>;
+    // The only chain of two or more blobs, when it is a clear ball; else null.
+    const Chain* loneClearPair() const;
+
     std::vector<Chain> chains_;
 };

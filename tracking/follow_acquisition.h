@@ -19,8 +19,9 @@ struct BallLock {
 class FollowAcquisition {
 public:
     // Takes this frame's blobs; returns a lock on a chain of ball-like blobs on
-    // consecutive frames, long enough and consistent in motion and size. A blob that
-    // would extend a chain is judged by the motion that step would give it.
+    // consecutive frames, three long and consistent in motion and size, or two long
+    // when it is the only pair moving and clearly a ball. A blob that would extend a
+    // chain is judged by the motion that step would give it.
     std::optional<BallLock> add(const std::vector<BlobShape>& blobs, const TrackerSettings& settings);
 
     // Forgets every chain, as after a lock.

@@ -148,6 +148,7 @@ private:
             found = nearestCore(localBlobs_, predicted, predicted, gate);
         }
         if (found) {
+            centreBeyondEdge(input.frame.size(), *found);
             model_.correct(found->centre);
             accept(*found, input.frame, frameIndex, hooks);
             return;
@@ -189,6 +190,23 @@ private:
             }
         }
         return best;
+    }
+
+    // A ball cut by the frame's edge shows a smaller core, shifted inwards: its known
+    // size puts its centre further out, beyond what shows.
+    void centreBeyondEdge(const cv::Size& frameSize, Found& found) const
+    {
+        const float hidden = (diameter_ - found.diameter) / 2.0f;
+        if (hidden <= 0.0f)
+            return;
+        if (found.blobBox.x <= 0)
+            found.centre.x -= hidden;
+        if (found.blobBox.y <= 0)
+            found.centre.y -= hidden;
+        if (found.blobBox.br().x >= frameSize.width)
+            found.centre.x += hidden;
+        if (found.blobBox.br().y >= frameSize.height)
+            found.centre.y += hidden;
     }
 
     // The square around the gate, with room for a ball on its edge.

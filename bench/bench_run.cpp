@@ -380,6 +380,11 @@ int runBench(const fs::path& out, int runs)
     // The long clip only tells whether memory stays flat: one run each is enough.
     runProgram(naive, longer, runDir);
     runProgram(tracker, longer, runDir);
+    // The same for the annotated video, whose encoder holds frames of its own. A clip
+    // without a ball has every frame processed (checked above for the short one).
+    longer.processed = longer.plan.frames;
+    runAnnotated(tracker, noBall, runDir);
+    runAnnotated(tracker, longer, runDir);
     const fs::path stagesDir = freshDir(runDir / "stages");
     runIn({STAGE_TIMES_BIN, hd1080.path, "threaded"}, stagesDir);
     const std::string threadedStages = readText(stagesDir / "stdout");
@@ -430,6 +435,9 @@ int runBench(const fs::path& out, int runs)
                    + format("  %11.2f  %13.2f", annotated / plain,
                             peakRssMb(hd1080.runs.at(kAnnotated)) / peakRssMb(hd1080.runs.at(tracker.name))));
         report.say("  outputs besides the video: byte-identical to the run without; video frames = processed frames");
+        report.say(format("  on the no-ball clip four times as long: %.2f times the memory (%.1f MB, %.1f MB)",
+                          peakRssMb(longer.runs.at(kAnnotated)) / peakRssMb(noBall.runs.at(kAnnotated)),
+                          peakRssMb(noBall.runs.at(kAnnotated)), peakRssMb(longer.runs.at(kAnnotated))));
     }
     report.say("");
     report.say("stage times, serial: " + serialStages);

@@ -1,9 +1,19 @@
 #include "run_choices.h"
 
 #include "annotated_video.h"
+#include "follow_tracker.h"
+#include "motion_output.h"
 #include "track_file.h"
 
 namespace {
+
+MotionOptions motionOptions(const TrackerSettings& settings, const FeatureSettings& features,
+                            const VideoTiming& timing)
+{
+    const TimeSource source = timing.timeSource == "frame rate" ? TimeSource::FrameRate : TimeSource::Video;
+    return MotionOptions{MotionTiming{source, timing.nominalFrameRate}, settings.gauss, features.ballDiameter,
+                         features.pixelsPerMetre};
+}
 
 // The clip's own rate where the container gives one; else the rate the settings name;
 // else a common one, since a video needs some rate.
@@ -16,18 +26,22 @@ double videoFrameRate(const FeatureSettings& features, const VideoTiming& timing
 
 } // namespace
 
-std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& /*features*/)
+std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
 {
+    if (features.tracking == TrackingMode::Follow)
+        return makeFollowTracker(settings);
     return makeClassicTracker(settings);
 }
 
-std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings& /*settings*/,
+std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings& settings,
                                                            const FeatureSettings& features,
                                                            const VideoTiming& timing)
 {
     std::vector<std::unique_ptr<FrameOutput>> outputs;
     if (features.trackFile)
         outputs.push_back(std::make_unique<TrackFileWriter>(features.tracking == TrackingMode::Follow));
+    if (features.motion)
+        outputs.push_back(std::make_unique<MotionOutput>(motionOptions(settings, features, timing)));
     if (features.annotatedVideo)
         outputs.push_back(std::make_unique<AnnotatedVideoWriter>(videoFrameRate(features, timing)));
     return outputs;

@@ -8,6 +8,7 @@
 //   (a) decode-only      reads every frame and does nothing else
 //   (b) naive-pipeline   read, blur, MOG2, threshold, blur, contours in one loop
 //   (c) ball-tracker     the tracker as shipped
+//   (d) motion           the tracker with "track file" and "motion" on
 // and the tracker with its reader thread in the other position from the one (c)
 // takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints a table of medians and peak memory, and the stage
 // timings. The outputs of the threaded and the serial tracker are compared byte for
@@ -45,6 +46,7 @@ struct BenchFailure : std::runtime_error {
 struct Program {
     std::string name; // column and folder name
     std::string path;
+    std::string settings = ""; // "tracker config.txt" for its runs; none when empty
 };
 
 struct ClipPlan {
@@ -220,6 +222,8 @@ void checkDebugRuns(const Clip& clip, const fs::path& runDir)
 TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
 {
     const fs::path workDir = freshDir(runDir / clip.plan.name / program.name);
+    if (!program.settings.empty())
+        writeText(workDir / "tracker config.txt", program.settings);
     const TimedRun run = runIn({program.path, clip.path}, workDir);
     if (run.exitStatus != 0)
         throw BenchFailure(program.name + " failed on " + clip.path + " with status "
@@ -329,6 +333,7 @@ int runBench(const fs::path& out, int runs)
     const Program decode{"decode-only", DECODE_ONLY_BIN};
     const Program naive{"naive", NAIVE_PIPELINE_BIN};
     const Program tracker{"ball-tracker", BALL_TRACKER_BIN};
+    const Program motion{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"};
     const Program other = trackerThreaded ? Program{"serial", SERIAL_TRACKER_BIN}
                                           : Program{"threaded", THREADED_TRACKER_BIN};
 
@@ -362,7 +367,7 @@ int runBench(const fs::path& out, int runs)
 
     // Alternating: every round runs each program once per clip, in a rotated order, so a
     // slow spell of the machine spreads over all of them.
-    std::vector<Program> programs = {decode, naive, tracker, other};
+    std::vector<Program> programs = {decode, naive, tracker, other, motion};
     for (int round = 0; round < runs; ++round) {
         for (Clip* clip : timed) {
             std::map<std::string, TimedRun> thisRound;
@@ -380,6 +385,7 @@ int runBench(const fs::path& out, int runs)
     // The long clip only tells whether memory stays flat: one run each is enough.
     runProgram(naive, longer, runDir);
     runProgram(tracker, longer, runDir);
+    runProgram(motion, longer, runDir);
     // The same for the annotated video, whose encoder holds frames of its own. A clip
     // without a ball has every frame processed (checked above for the short one).
     longer.processed = longer.plan.frames;
@@ -413,11 +419,20 @@ int runBench(const fs::path& out, int runs)
     report.say("fps: frames a program went through per second of its whole run; (a) and (b) read every");
     report.say("frame, the tracker stops after the processed ones. Ratios are of the median run times.");
     report.say("");
-    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)");
+    report.say("(d) is (c) with \"track file\" and \"motion\" on: track.csv, the fit, motion.json and its pictures");
+    report.say(padded("clip", 20) + "   (c) s    (d) s  (d)/(c)");
+    for (const Clip* clip : timed) {
+        const double c = medianWall(clip->runs.at(tracker.name));
+        const double d = medianWall(clip->runs.at(motion.name));
+        report.say(padded(clip->plan.label, 20) + format("  %6.2f   %6.2f  %7.3f", c, d, d / c));
+    }
+    report.say("");
+    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)");
     for (const Clip* clip : {&hd1080, &noBall, &longer}) {
         const double b = peakRssMb(clip->runs.at(naive.name)), c = peakRssMb(clip->runs.at(tracker.name));
+        const double d = peakRssMb(clip->runs.at(motion.name));
         report.say(padded(clip->plan.label + format(", %.0f fr", clip->plan.frames), 30)
-                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b));
+                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", d, d / c));
     }
     report.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
                       peakRssMb(longer.runs.at(tracker.name)) / peakRssMb(noBall.runs.at(tracker.name))));

@@ -7,6 +7,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct BallisticCase {
     cv::Point2d velocity; // px/s
     double gravity;       // px/s^2
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const BallisticCase& c, std::ostream* os) { *os << c.name; }
 
 class BallisticClip : public ::testing::TestWithParam<BallisticCase> {};
 
@@ -104,10 +108,10 @@ TEST_P(BallisticClip, TruthIsFreeFlightAndBallIsDrawnThere)
 INSTANTIATE_TEST_SUITE_P(
     Paths, BallisticClip,
     ::testing::Values(
-        // 640x360, radius 12, frames 5..54 at 25 fps: from (606, 326) up to y = 90
+        // 640x360, radius 12, frames 5..14 at 25 fps: from (606, 326) up to y = 90
         // and back down on the left.
-        BallisticCase{"DefaultThrowPeaksAtAQuarterHeight", {"frames=60"}, 25.0, {606, 326},
-                      {-572 / 1.96, -4 * 236 / 1.96}, 8 * 236 / (1.96 * 1.96)},
+        BallisticCase{"DefaultThrowPeaksAtAQuarterHeight", {"frames=20"}, 25.0, {606, 326},
+                      {-572 / 0.36, -4 * 236 / 0.36}, 8 * 236 / (0.36 * 0.36)},
         BallisticCase{"GivenLaunchDropsStraightDown",
                       {"frames=20", "fps=30", "enter=2", "launch_x=160", "launch_y=40", "vx=0",
                        "vy=0", "gravity=900", "width=320", "height=240"},

@@ -131,9 +131,19 @@ clip_count=5
 
 # Runs track-all in $work with the fresh build first on PATH; $1 names the
 # run and its output folder, PARALLEL is $2; sets `status`.
+# In a sanitizer build the tracker needs its sanitizer settings on the ssh login too
+# (the leak suppressions among them); ssh does not pass the environment on.
+sanitizer_env=""
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    if env | grep -q "^$name="; then
+        sanitizer_env="$sanitizer_env --env $name"
+    fi
+done
 run_track_all() {
     status=0
-    (cd "$work" && LC_ALL=C PATH="$build_dir/app:$PATH" PARALLEL=$2 sh "$track_all" -o "$1" clips) \
+    parallel_options=$2
+    [ -z "$parallel_options" ] || parallel_options="$parallel_options$sanitizer_env"
+    (cd "$work" && LC_ALL=C PATH="$build_dir/app:$PATH" PARALLEL=$parallel_options sh "$track_all" -o "$1" clips) \
         >"$work/$1.out" 2>"$work/$1.err" || status=$?
 }
 

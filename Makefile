@@ -63,3 +63,11 @@ BENCH_DIR ?= bench-out
 .PHONY: bench
 bench: build
 	$(BUILD_DIR)/bench/bench-run $(BENCH_DIR)
+
+# Both tracking modes against hand-checked labels: precision, recall, F1 and run time per
+# clip and overall. Not part of `make test`: the clips live outside the project.
+EVAL_CLIPS ?= ../shared/clips
+
+.PHONY: evaluate
+evaluate: build
+	sh scripts/evaluate $(BUILD_DIR) $(EVAL_CLIPS)

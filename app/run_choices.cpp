@@ -1,5 +1,7 @@
 #include "run_choices.h"
 
+#include "annotated_video.h"
+#include "follow_tracker.h"
 #include "motion_output.h"
 #include "track_file.h"
 
@@ -13,10 +15,21 @@ MotionOptions motionOptions(const TrackerSettings& settings, const FeatureSettin
                          features.pixelsPerMetre};
 }
 
+// The clip's own rate where the container gives one; else the rate the settings name;
+// else a common one, since a video needs some rate.
+double videoFrameRate(const FeatureSettings& features, const VideoTiming& timing)
+{
+    if (timing.nominalFrameRate > 0.0)
+        return timing.nominalFrameRate;
+    return features.frameRate.value_or(25.0);
+}
+
 } // namespace
 
-std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& /*features*/)
+std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
 {
+    if (features.tracking == TrackingMode::Follow)
+        return makeFollowTracker(settings);
     return makeClassicTracker(settings);
 }
 
@@ -29,5 +42,7 @@ std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings
         outputs.push_back(std::make_unique<TrackFileWriter>(features.tracking == TrackingMode::Follow));
     if (features.motion)
         outputs.push_back(std::make_unique<MotionOutput>(motionOptions(settings, features, timing)));
+    if (features.annotatedVideo)
+        outputs.push_back(std::make_unique<AnnotatedVideoWriter>(videoFrameRate(features, timing)));
     return outputs;
 }

@@ -4,11 +4,16 @@
 #include <exception>
 #include <iostream>
 
+#include <unistd.h>
+
 int runProgram(int argc, const char* const argv[], const RunOptions& options)
 {
     // Whatever goes wrong, the run ends with one line on standard error and status 1.
+    RunOptions chosen = options;
+    // Only a person watching a terminal wants it; scripts and logs see what they always did.
+    chosen.progressLine = isatty(STDERR_FILENO) == 1;
     try {
-        return runTracker(argc, argv, std::cout, std::cerr, options);
+        return runTracker(argc, argv, std::cout, std::cerr, chosen);
     } catch (const std::exception& error) {
         // An OpenCV error spreads its message over several lines; it is joined into one.
         writeErrorLine(std::cerr, error.what());

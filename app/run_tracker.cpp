@@ -8,6 +8,7 @@
 #include "frame_clock.h"
 #include "frame_output.h"
 #include "frame_source.h"
+#include "progress_line.h"
 #include "run_choices.h"
 #include "settings.h"
 #include "track_report.h"
@@ -114,6 +115,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     const std::vector<std::unique_ptr<FrameOutput>> outputs =
         makeFrameOutputs(settings, features, VideoTiming{clock.source(), clock.nominalFrameRate()});
     TrailBuilder trail;
+    ProgressLine progress(err, options.progressLine, video.frameCount());
     int frameIndex = -1;
     ForegroundExtractor extractor(settings.gauss, settings.thresh);
     TrackHooks quiet;
@@ -138,6 +140,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
                                                *tracker);
         for (const std::unique_ptr<FrameOutput>& output : outputs)
             output->add(record);
+        progress.update(frameIndex + 1);
         if (step == TrackStep::Stop)
             break;
         if (settings.debug)
@@ -145,6 +148,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
         video.read(frame, frameTimeMs);
     }
     video.release();
+    progress.erase();
 
     const TrackState& track = tracker->reportedTrack();
     const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);

@@ -9,6 +9,9 @@
 struct RunOptions {
     // Decode on a thread of its own while the frames before are processed.
     bool readerThread = readerThreadPays();
+    // Show a progress line on `err` while frames are processed; the program sets it
+    // when standard error is a terminal.
+    bool progressLine = false;
 };
 
 // Runs the tracker as the program does and returns the exit status. Notices go to
@@ -17,5 +20,6 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
                const RunOptions& options = RunOptions());
 
 // The whole program: runTracker on the process's own console, with any exception
-// turned into one "Error: " line on standard error and status 1.
+// turned into one "Error: " line on standard error and status 1, and the progress
+// line when standard error is a terminal.
 int runProgram(int argc, const char* const argv[], const RunOptions& options = RunOptions());

@@ -10,7 +10,7 @@
 //   (c) ball-tracker     the tracker as shipped
 //   (d) motion           the tracker with "track file" and "motion" on
 // and the tracker with its reader thread in the other position from the one (c)
-// takes on this machine. Prints a table of medians and peak memory, and the stage
+// takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints a table of medians and peak memory, and the stage
 // timings. The outputs of the threaded and the serial tracker are compared byte for
 // byte after every run; a difference ends the benchmark with status 1. Everything,
 // the table included (table.txt, runs.csv), goes under OUT_DIR.
@@ -19,6 +19,7 @@
 #include "timed_process.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -231,6 +232,53 @@ TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
     return run;
 }
 
+// The settings of the annotated-video rows, and their column name.
+const char* const kAnnotatedSettings = "annotated video=true\n";
+const char* const kAnnotated = "annotated video";
+
+// The tracker with "annotated video" on; the same outputs as its plain run of this
+// round, the video besides, which must hold one frame per processed frame.
+TimedRun runAnnotated(const Program& tracker, Clip& clip, const fs::path& runDir)
+{
+    const fs::path workDir = freshDir(runDir / clip.plan.name / "annotated");
+    writeText(workDir / "tracker config.txt", kAnnotatedSettings);
+    const TimedRun run = runIn({tracker.path, clip.path}, workDir);
+    if (run.exitStatus != 0)
+        throw BenchFailure("annotated video run failed on " + clip.path + ": " + readText(workDir / "stderr"));
+    clip.runs[kAnnotated].push_back(run);
+    std::string video;
+    for (const char* name : {"ball_track.mp4", "ball_track.avi"})
+        if (fs::exists(workDir / name))
+            video = name;
+    if (video.empty())
+        throw BenchFailure("the annotated video run on " + clip.path + " wrote no video");
+    cv::VideoCapture reader((workDir / video).string());
+    int frames = 0;
+    for (cv::Mat frame; reader.read(frame);)
+        ++frames;
+    if (frames != clip.processed)
+        throw BenchFailure(video + " of " + clip.path + " holds " + std::to_string(frames) + " frames, not the "
+                           + std::to_string(clip.processed) + " processed");
+    fs::rename(workDir / video, runDir / clip.plan.name / ("annotated-" + video));
+    fs::remove(workDir / "tracker config.txt");
+    return run;
+}
+
+// The video the last annotated run kept in `clipRunDir`, with the codec it reads back with.
+std::string annotatedVideoName(const fs::path& clipRunDir)
+{
+    for (const char* name : {"annotated-ball_track.mp4", "annotated-ball_track.avi"}) {
+        if (!fs::exists(clipRunDir / name))
+            continue;
+        cv::VideoCapture reader((clipRunDir / name).string());
+        const int fourcc = static_cast<int>(reader.get(cv::CAP_PROP_FOURCC));
+        const std::string codec = {static_cast<char>(fourcc & 0xff), static_cast<char>((fourcc >> 8) & 0xff),
+                                   static_cast<char>((fourcc >> 16) & 0xff), static_cast<char>((fourcc >> 24) & 0xff)};
+        return std::string(name).substr(10) + " (" + codec + ")";
+    }
+    return "no video";
+}
+
 double medianWall(const std::vector<TimedRun>& runs)
 {
     std::vector<double> walls;
@@ -327,6 +375,10 @@ int runBench(const fs::path& out, int runs)
                 thisRound[program.name] = runProgram(program, *clip, runDir);
             checkSameOutputs(runDir / clip->plan.name / tracker.name, thisRound[tracker.name],
                              runDir / clip->plan.name / other.name, thisRound[other.name]);
+            // Right after its plain run, so both meet the machine in the same state.
+            if (clip == &hd1080)
+                checkSameOutputs(runDir / clip->plan.name / tracker.name, thisRound[tracker.name],
+                                 runDir / clip->plan.name / "annotated", runAnnotated(tracker, *clip, runDir));
         }
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
@@ -379,6 +431,21 @@ int runBench(const fs::path& out, int runs)
     }
     report.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
                       peakRssMb(longer.runs.at(tracker.name)) / peakRssMb(noBall.runs.at(tracker.name))));
+    report.say("");
+    {
+        const double plain = medianWall(hd1080.runs.at(tracker.name));
+        const double annotated = medianWall(hd1080.runs.at(kAnnotated));
+        report.say("(c) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing "
+                   + annotatedVideoName(runDir / hd1080.plan.name) + ":");
+        report.say("                        (c) fps   (c) MB   time ratio   memory ratio");
+        report.say(format("  without               %7.1f  %7.1f", hd1080.processed / plain,
+                          peakRssMb(hd1080.runs.at(tracker.name))));
+        report.say(format("  with                  %7.1f  %7.1f", hd1080.processed / annotated,
+                          peakRssMb(hd1080.runs.at(kAnnotated)))
+                   + format("  %11.2f  %13.2f", annotated / plain,
+                            peakRssMb(hd1080.runs.at(kAnnotated)) / peakRssMb(hd1080.runs.at(tracker.name))));
+        report.say("  outputs besides the video: byte-identical to the run without; video frames = processed frames");
+    }
     report.say("");
     report.say("stage times, serial: " + serialStages);
     report.say("stage times, threaded: " + threadedStages);

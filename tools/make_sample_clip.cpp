@@ -17,6 +17,21 @@
 //                              peaks at height/4 and is back at launch height at `exit`
 //   gravity                    px/s^2 downward; default from the same peak
 //   Ballistic centres use time (frame - enter) / fps.
+//   path=straight              from (x0,y0) to (x1,y1) at a steady pace; y0=y1=height/2
+//   path=bounce                ballistic, bouncing on the floor at floor_y=height-radius-4
+//                              with restitution=0.8 of the vertical speed kept
+//   path=pendulum              swinging from pivot_x=width/2 pivot_y=0 on length=height*0.6,
+//                              amplitude=30 degrees, period=2 seconds
+//   blur=1                     sub-frame renders averaged into each frame (motion blur
+//                              over the whole frame interval)
+//   distractor=none            ball: a second ball, slab: a grey slab (2 x 4 d_size),
+//                              moving from (d_x0,d_y0) to (d_x1,d_y1) between enter and exit;
+//                              d_size=radius
+//   occ_x occ_y occ_w=0 occ_h  a grey occluder in front of the ball
+//   flicker=0                  each frame's brightness scaled by 1 + flicker * u, u in [-1, 1]
+//   truth=centres              centres: OUT.csv is frame,x,y for drawn frames; labels: one
+//                              row per frame, frame,visible,x,y,r, visible when at least half
+//                              of the ball shows
 //   noise=0 seed=1             uniform per-pixel noise in [-noise, noise]
 //   codec=FFV1                 any fourcc; FFV1 falls back to MJPG if refused
 //   resize_at=-1               if >= 0, frames from there on are half size
@@ -51,7 +66,9 @@ struct UsageError : std::runtime_error {
 
 struct ClipParams;
 // The ball's centre on a frame where it is drawn.
-using BallPath = cv::Point2d (*)(const ClipParams& p, int frame);
+using BallPath = cv::Point2d (*)(const ClipParams& p, double frame);
+
+enum class Distractor { None, Ball, Slab };
 
 struct ClipParams {
     int width = 640;
@@ -70,6 +87,22 @@ struct ClipParams {
     cv::Point2d launch;
     cv::Point2d velocity;
     double gravity = 0.0;
+    cv::Point2d from;        // straight path's end points
+    cv::Point2d to;
+    double floorY = 0.0;     // bounce
+    double restitution = 0.8;
+    cv::Point2d pivot;       // pendulum
+    double length = 0.0;
+    double amplitude = 0.0;  // radians
+    double period = 2.0;     // seconds
+    int blur = 1;
+    Distractor distractor = Distractor::None;
+    cv::Point2d distractorFrom;
+    cv::Point2d distractorTo;
+    double distractorSize = 0.0;
+    cv::Rect occluder;
+    double flicker = 0.0;
+    bool labels = false;
     double noise = 0.0;
     int seed = 1;
     std::string codec = "FFV1";
@@ -140,7 +173,10 @@ KeyValues parseKeyValues(int argc, char** argv)
     static const char* const known[] = {
         "width", "height", "frames", "fps", "radius", "enter", "exit", "ball",
         "x0", "x1", "slope", "intercept", "noise", "seed", "codec", "resize_at",
-        "path", "launch_x", "launch_y", "vx", "vy", "gravity"};
+        "path", "launch_x", "launch_y", "vx", "vy", "gravity",
+        "y0", "y1", "floor_y", "restitution", "pivot_x", "pivot_y", "length", "amplitude", "period",
+        "blur", "distractor", "d_x0", "d_y0", "d_x1", "d_y1", "d_size",
+        "occ_x", "occ_y", "occ_w", "occ_h", "flicker", "truth"};
 
     KeyValues values;
     for (int i = 2; i < argc; ++i) {
@@ -157,7 +193,7 @@ KeyValues parseKeyValues(int argc, char** argv)
 }
 
 // Linear in x from x0 at `enter` to x1 at `exit`; y follows the line.
-cv::Point2d linePath(const ClipParams& p, int frame)
+cv::Point2d linePath(const ClipParams& p, double frame)
 {
     const double t = p.exit > p.enter ? double(frame - p.enter) / (p.exit - p.enter) : 0.0;
     const double x = p.x0 + (p.x1 - p.x0) * t;
@@ -165,11 +201,56 @@ cv::Point2d linePath(const ClipParams& p, int frame)
 }
 
 // Free flight from the launch point under constant downward gravity.
-cv::Point2d ballisticPath(const ClipParams& p, int frame)
+cv::Point2d ballisticPath(const ClipParams& p, double frame)
 {
     const double t = (frame - p.enter) / p.fps;
     return {p.launch.x + p.velocity.x * t,
             p.launch.y + p.velocity.y * t + 0.5 * p.gravity * t * t};
+}
+
+// Fraction of the way from `enter` to `exit`.
+double progress(const ClipParams& p, double frame)
+{
+    return p.exit > p.enter ? (frame - p.enter) / (p.exit - p.enter) : 0.0;
+}
+
+// From `from` to `to` at a steady pace, in any direction.
+cv::Point2d straightPath(const ClipParams& p, double frame)
+{
+    return p.from + (p.to - p.from) * progress(p, frame);
+}
+
+// The ballistic flight, reflected off the floor with part of its vertical speed each time.
+cv::Point2d bouncePath(const ClipParams& p, double frame)
+{
+    double t = (frame - p.enter) / p.fps;
+    cv::Point2d start = p.launch;
+    double vy = p.velocity.y;
+    // At most a few dozen bounces: after that the ball rolls along the floor.
+    for (int bounce = 0; bounce < 50; ++bounce) {
+        // Time to reach the floor: start.y + vy t + g t^2 / 2 = floorY.
+        const double a = 0.5 * p.gravity;
+        const double c = start.y - p.floorY;
+        const double disc = vy * vy - 4 * a * c;
+        if (a <= 0 || disc < 0)
+            break;
+        const double impact = (-vy + std::sqrt(disc)) / (2 * a);
+        if (impact <= 1e-9 || t <= impact)
+            break;
+        start = cv::Point2d(start.x + p.velocity.x * impact, p.floorY);
+        vy = -p.restitution * (vy + p.gravity * impact);
+        t -= impact;
+    }
+    const double y = std::min(p.floorY, start.y + vy * t + 0.5 * p.gravity * t * t);
+    return {start.x + p.velocity.x * t, y};
+}
+
+// Swinging back and forth below the pivot.
+cv::Point2d pendulumPath(const ClipParams& p, double frame)
+{
+    const double t = (frame - p.enter) / p.fps;
+    const double angle = p.amplitude * std::cos(2 * CV_PI * t / p.period);
+    return p.pivot + p.length * cv::Point2d(std::sin(angle), std::cos(angle));
 }
 
 // The path named by `path=`; a new path is one more function and one more entry.
@@ -178,6 +259,9 @@ BallPath pathNamed(const std::string& name)
     const std::map<std::string, BallPath> paths = {
         {"line", linePath},
         {"ballistic", ballisticPath},
+        {"straight", straightPath},
+        {"bounce", bouncePath},
+        {"pendulum", pendulumPath},
     };
     const auto found = paths.find(name);
     if (found == paths.end())
@@ -219,6 +303,30 @@ ClipParams resolveParams(const KeyValues& values)
     p.velocity.x = getDouble("vx", (4 * p.radius + 20 - p.width) / flight);
     p.velocity.y = getDouble("vy", -4 * rise / flight);
     p.gravity = getDouble("gravity", 8 * rise / (flight * flight));
+    p.from = cv::Point2d(p.x0, getDouble("y0", p.height / 2.0));
+    p.to = cv::Point2d(p.x1, getDouble("y1", p.height / 2.0));
+    p.floorY = getDouble("floor_y", p.height - p.radius - 4);
+    p.restitution = getDouble("restitution", p.restitution);
+    p.pivot = cv::Point2d(getDouble("pivot_x", p.width / 2.0), getDouble("pivot_y", 0.0));
+    p.length = getDouble("length", p.height * 0.6);
+    p.amplitude = getDouble("amplitude", 30.0) * CV_PI / 180.0;
+    p.period = getDouble("period", p.period);
+    p.blur = getInt("blur", p.blur);
+    const std::string distractor = has("distractor") ? values.at("distractor") : "none";
+    const std::map<std::string, Distractor> distractors = {
+        {"none", Distractor::None}, {"ball", Distractor::Ball}, {"slab", Distractor::Slab}};
+    if (distractors.count(distractor) == 0)
+        throw UsageError("unknown distractor '" + distractor + "'");
+    p.distractor = distractors.at(distractor);
+    p.distractorFrom = cv::Point2d(getDouble("d_x0", p.x1), getDouble("d_y0", p.height / 2.0));
+    p.distractorTo = cv::Point2d(getDouble("d_x1", p.x0), getDouble("d_y1", p.height / 2.0));
+    p.distractorSize = getDouble("d_size", p.radius);
+    p.occluder = cv::Rect(getInt("occ_x", 0), getInt("occ_y", 0), getInt("occ_w", 0), getInt("occ_h", 0));
+    p.flicker = getDouble("flicker", p.flicker);
+    const std::string truth = has("truth") ? values.at("truth") : "centres";
+    if (truth != "centres" && truth != "labels")
+        throw UsageError("truth must be centres or labels");
+    p.labels = truth == "labels";
     p.noise = getDouble("noise", p.noise);
     p.seed = getInt("seed", p.seed);
     p.resizeAt = getInt("resize_at", p.resizeAt);
@@ -242,6 +350,12 @@ ClipParams resolveParams(const KeyValues& values)
         throw UsageError("radius must be positive");
     if (p.noise < 0)
         throw UsageError("noise must not be negative");
+    if (p.blur < 1)
+        throw UsageError("blur must be at least 1");
+    if (p.period <= 0 || p.restitution < 0 || p.restitution > 1 || p.flicker < 0 || p.flicker >= 1)
+        throw UsageError("period must be positive, restitution within [0, 1], flicker within [0, 1)");
+    if (p.occluder.width < 0 || p.occluder.height < 0)
+        throw UsageError("occ_w and occ_h must not be negative");
     if (p.codec.size() != 4)
         throw UsageError("codec must be four characters, got '" + p.codec + "'");
     return p;
@@ -322,6 +436,66 @@ void addNoise(cv::Mat& frame, cv::RNG& rng, double amplitude)
     sum.convertTo(frame, CV_8U);
 }
 
+// A grey slab standing upright, 2 x 4 half-sides, like an arm or a board moving past.
+void drawSlab(cv::Mat& frame, cv::Point2d centre, double halfSide)
+{
+    const cv::Point2d half(halfSide, 2 * halfSide);
+    cv::rectangle(frame, cv::Rect(cv::Point(centre - half), cv::Point(centre + half)), cv::Scalar(200, 200, 200),
+                  cv::FILLED, cv::LINE_8);
+}
+
+// The frame at a time given in frames, before noise: the scene, the distractor, the
+// ball and, in front of both, the occluder.
+void renderScene(const ClipParams& p, const cv::Mat& scene, double frame, bool drawn, cv::Mat& out)
+{
+    scene.copyTo(out);
+    if (p.distractor != Distractor::None && frame >= p.enter && frame <= p.exit + 0.5) {
+        const cv::Point2d at = p.distractorFrom + (p.distractorTo - p.distractorFrom) * progress(p, frame);
+        if (p.distractor == Distractor::Ball)
+            drawBall(out, at, p.distractorSize);
+        else
+            drawSlab(out, at, p.distractorSize);
+    }
+    if (drawn)
+        drawBall(out, p.path(p, frame), p.radius);
+    if (!p.occluder.empty())
+        cv::rectangle(out, p.occluder, cv::Scalar(128, 128, 128), cv::FILLED, cv::LINE_8);
+}
+
+// Frame `f`; with blur, the mean of renders spread evenly over the frame's interval.
+void renderFrame(const ClipParams& p, const cv::Mat& scene, int f, bool drawn, cv::Mat& frame)
+{
+    if (p.blur == 1) {
+        renderScene(p, scene, f, drawn, frame);
+        return;
+    }
+    cv::Mat sum = cv::Mat::zeros(scene.size(), CV_32FC3);
+    cv::Mat render;
+    for (int k = 0; k < p.blur; ++k) {
+        renderScene(p, scene, f + (k + 0.5) / p.blur - 0.5, drawn, render);
+        cv::accumulate(render, sum);
+    }
+    sum.convertTo(frame, CV_8U, 1.0 / p.blur);
+}
+
+// Share of the ball's disc inside the frame and not behind the occluder.
+double visibleFraction(const ClipParams& p, cv::Point2d centre)
+{
+    int inside = 0;
+    int shown = 0;
+    const cv::Rect frameRect(0, 0, p.width, p.height);
+    for (int y = int(std::floor(centre.y - p.radius)); y <= int(std::ceil(centre.y + p.radius)); ++y)
+        for (int x = int(std::floor(centre.x - p.radius)); x <= int(std::ceil(centre.x + p.radius)); ++x) {
+            if (std::hypot(x - centre.x, y - centre.y) > p.radius)
+                continue;
+            ++inside;
+            const cv::Point pixel(x, y);
+            if (frameRect.contains(pixel) && !p.occluder.contains(pixel))
+                ++shown;
+        }
+    return inside > 0 ? double(shown) / inside : 0.0;
+}
+
 int fourccOf(const std::string& codec)
 {
     return cv::VideoWriter::fourcc(codec[0], codec[1], codec[2], codec[3]);
@@ -350,18 +524,20 @@ void writeClip(const std::string& path, const ClipParams& p)
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (!csv)
         throw UsageError("cannot write '" + csvPath + "'");
-    std::fprintf(csv, "frame,x,y\n");
+    std::fprintf(csv, p.labels ? "frame,visible,x,y,r\n" : "frame,x,y\n");
 
     const cv::Mat scene = makeScene(p.width, p.height);
     const cv::Size half(p.width / 2, p.height / 2);
     cv::RNG noiseRng(static_cast<std::uint64_t>(p.seed));
+    // Its own generator, so that flicker leaves the noise of a clip as it was.
+    cv::RNG flickerRng(static_cast<std::uint64_t>(p.seed) * 7919u + 1u);
     cv::Mat frame;
     for (int f = 0; f < p.frames; ++f) {
-        scene.copyTo(frame);
         const bool drawn = p.ball && f >= p.enter && f <= p.exit;
         cv::Point2d centre = drawn ? p.path(p, f) : cv::Point2d();
-        if (drawn)
-            drawBall(frame, centre, p.radius);
+        renderFrame(p, scene, f, drawn, frame);
+        if (p.flicker > 0)
+            frame.convertTo(frame, -1, 1.0 + p.flicker * flickerRng.uniform(-1.0, 1.0), 0.0);
 
         // Half-size frames test how a reader copes with a size change. Most
         // containers/codecs cannot hold such a stream: the FFmpeg writer
@@ -387,8 +563,14 @@ void writeClip(const std::string& path, const ClipParams& p)
             if (!resized)
                 throw;
         }
-        if (drawn)
+        if (p.labels) {
+            if (drawn && visibleFraction(p, centre) >= 0.5)
+                std::fprintf(csv, "%d,1,%.4f,%.4f,%.4f\n", f, centre.x, centre.y, p.radius);
+            else
+                std::fprintf(csv, "%d,0,,,\n", f);
+        } else if (drawn) {
             std::fprintf(csv, "%d,%.4f,%.4f\n", f, centre.x, centre.y);
+        }
     }
     writer.release();
 

@@ -57,3 +57,11 @@ void drawRejectedCandidate(cv::Mat& frame, const cv::Rect& candidateBox, double 
                 cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255, 0, 0, 0), 2, cv::LINE_AA, false);
     cv::rectangle(frame, candidateBox, cv::Scalar(255, 0, 0, 0), 3, cv::LINE_4, 0);
 }
+
+void drawPrediction(cv::Mat& frame, const cv::Point2f& centre, float gateRadius)
+{
+    const cv::Point at(cvRound(centre.x), cvRound(centre.y));
+    const cv::Scalar yellow(0, 255, 255, 0);
+    cv::drawMarker(frame, at, yellow, cv::MARKER_CROSS, 15, 2, cv::LINE_8);
+    cv::circle(frame, at, cvRound(gateRadius), yellow, 2, cv::LINE_8, 0);
+}

@@ -19,6 +19,8 @@ void drawAcceptedCandidate(cv::Mat& frame, const cv::Rect& candidateBox);
 // Blue annotation at the top left, then a blue box around the refused candidate.
 void drawRejectedCandidate(cv::Mat& frame, const cv::Rect& candidateBox, double aspectRatio,
                            double minTolerance);
+// Yellow cross at the predicted centre and a yellow circle for the gate around it.
+void drawPrediction(cv::Mat& frame, const cv::Point2f& centre, float gateRadius);
 // "AR: <ratio> minimum tolerance <bound>", both numbers in "%f" form.
 std::string rejectionText(double aspectRatio, double minTolerance);
 
@@ -31,6 +33,10 @@ public:
     void rejectedCandidate(const cv::Rect& candidateBox, double aspectRatio, double minTolerance) override
     {
         drawRejectedCandidate(frame_, candidateBox, aspectRatio, minTolerance);
+    }
+    void predictedPosition(const cv::Point2f& centre, float gateRadius) override
+    {
+        drawPrediction(frame_, centre, gateRadius);
     }
 
 private:

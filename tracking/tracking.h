@@ -31,6 +31,8 @@ public:
     // The candidate's box refused by the aspect test, with the values compared.
     virtual void rejectedCandidate(const cv::Rect& /*candidateBox*/, double /*aspectRatio*/,
                                    double /*minTolerance*/) {}
+    // Where a predicting mode expected the ball on this frame, and the radius it searched.
+    virtual void predictedPosition(const cv::Point2f& /*centre*/, float /*gateRadius*/) {}
 };
 
 // Position in `contours` of the largest contour below `maxContour` whose truncated

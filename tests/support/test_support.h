@@ -56,3 +56,4 @@ std::vector<std::string> listDir(const std::string& dir);
 
 inline const char* const kTrackerBin = BALL_TRACKER_BIN;
 inline const char* const kSampleClipBin = MAKE_SAMPLE_CLIP_BIN;
+inline const char* const kScoreTrackBin = SCORE_TRACK_BIN;

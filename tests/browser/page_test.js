@@ -1,0 +1,187 @@
+// Opens a track-all report page in headless Chromium from the disk and checks
+// it against summary.csv and the clip folders: every image loaded, one row per
+// summary row with the same fields, the failed clip marked, every link points
+// at a file that exists, sorting by a column works, and the console stays free
+// of errors.
+//
+//   node page_test.js OUT FAILED_CLIP
+// Chromium is $CHROMIUM, else "chromium" on PATH.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+// Splits CSV text into records of fields (quoted fields may hold commas,
+// quotes and line feeds).
+function parseCsv(text) {
+  const records = [];
+  let record = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += c; i++; }
+      else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { record.push(field); field = ''; }
+    else if (c === '\n') { record.push(field); records.push(record); record = []; field = ''; }
+    else field += c;
+  }
+  if (field !== '' || record.length > 0) { record.push(field); records.push(record); }
+  return records;
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const candidate = path.join(dir || '.', 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch (e) { /* not in this folder */ }
+  }
+  throw new Error('no chromium on PATH and CHROMIUM not set (Debian package chromium)');
+}
+
+const failures = [];
+function check(condition, message) {
+  if (!condition) failures.push(message);
+}
+
+async function main() {
+  const [outArg, failedClip] = process.argv.slice(2);
+  if (!outArg || !failedClip) throw new Error('usage: node page_test.js OUT FAILED_CLIP');
+  const out = path.resolve(outArg);
+  const pageFile = path.join(out, 'index.html');
+  const summary = parseCsv(fs.readFileSync(path.join(out, 'summary.csv'), 'utf8'));
+  const header = summary[0];
+  const records = summary.slice(1);
+
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'page-test-profile.'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  // The sandbox cannot start as root; anyone else keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    ignoreDefaultArgs: true,
+    args,
+    pipe: true,
+    timeout: 60000,
+  });
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('requestfailed', (request) =>
+      problems.push(`request failed: ${request.url()} (${request.failure()?.errorText})`));
+    page.on('request', (request) => {
+      if (!request.url().startsWith('file:') && !request.url().startsWith('data:'))
+        problems.push(`request off the disk: ${request.url()}`);
+    });
+
+    await page.goto(`file://${pageFile}`, { waitUntil: 'load' });
+
+    // Images: every one decoded, and each clip's pictures on the disk shown.
+    const images = await page.$$eval('img', (all) => all.map((img) => ({
+      src: img.src, complete: img.complete, width: img.naturalWidth, height: img.naturalHeight,
+    })));
+    for (const image of images)
+      check(image.complete && image.width > 0 && image.height > 0, `image did not load: ${image.src}`);
+    const shown = new Set(images.map((image) => decodeURIComponent(new URL(image.src).pathname)));
+    let expectedImages = 0;
+    for (const record of records) {
+      for (const picture of ['ball_trail.png', 'ball_path.png']) {
+        const file = path.join(out, record[0], picture);
+        if (fs.existsSync(file)) {
+          expectedImages++;
+          check(shown.has(file), `no thumbnail of ${file}`);
+        }
+      }
+    }
+    check(expectedImages > 0, 'no clip of the run has a picture; the image checks prove nothing');
+    check(images.length === expectedImages, `${images.length} images on the page, ${expectedImages} on the disk`);
+
+    // Table: the summary's header and rows, field by field, in order.
+    const table = await page.evaluate(() => ({
+      headings: Array.from(document.querySelectorAll('#clips thead th[data-column]'))
+        .map((th) => th.dataset.column),
+      rows: Array.from(document.querySelectorAll('#clips tbody tr')).map((tr) => ({
+        clip: tr.dataset.clip,
+        failed: tr.classList.contains('failed'),
+        values: Array.from(tr.querySelectorAll('td[data-column]')).map((td) => td.dataset.value),
+        texts: Array.from(tr.querySelectorAll('td[data-column]')).map((td) => td.textContent),
+      })),
+    }));
+    check(JSON.stringify(table.headings) === JSON.stringify(header),
+      `headings ${JSON.stringify(table.headings)}, summary.csv has ${JSON.stringify(header)}`);
+    check(table.rows.length === records.length,
+      `${table.rows.length} rows on the page, ${records.length} in summary.csv`);
+    records.forEach((record, i) => {
+      const row = table.rows[i];
+      if (!row) return;
+      check(JSON.stringify(row.values) === JSON.stringify(record),
+        `row ${i + 1} holds ${JSON.stringify(row.values)}, summary.csv ${JSON.stringify(record)}`);
+      // The numbers are shown as written; the status reads as a failure when not 0.
+      check(JSON.stringify(row.texts.slice(2)) === JSON.stringify(record.slice(2)),
+        `row ${i + 1} shows ${JSON.stringify(row.texts.slice(2))}`);
+      const failed = record[1] !== '0';
+      check(row.failed === failed, `row of ${record[0]} ${failed ? 'not ' : ''}marked failed`);
+      if (failed) check(/failed|not run/.test(row.texts[1]), `status of ${record[0]} reads "${row.texts[1]}"`);
+    });
+    const failedRow = table.rows.find((row) => row.clip === failedClip);
+    check(failedRow && failedRow.failed, `the broken clip ${failedClip} is not marked failed`);
+    const failedColour = await page.$eval('tr.failed td', (td) => getComputedStyle(td).backgroundColor);
+    const plainColour = await page.$eval('tr:not(.failed) td', (td) => getComputedStyle(td).backgroundColor);
+    check(failedColour !== plainColour, 'a failed row looks like the others');
+
+    // Links: each one names a file or folder that exists.
+    const links = await page.$$eval('a[href]', (all) => all.map((a) => a.href));
+    check(links.length > 0, 'no links on the page');
+    for (const link of links) {
+      const url = new URL(link);
+      check(url.protocol === 'file:', `link off the disk: ${link}`);
+      check(fs.existsSync(decodeURIComponent(url.pathname)), `link to nothing: ${link}`);
+    }
+
+    // Sorting: a click on "speed" puts the rows in rising speed, empty last;
+    // a second click reverses the numbers.
+    const speedColumn = header.indexOf('speed');
+    const speeds = async () => page.$$eval(`#clips tbody tr td:nth-child(${speedColumn + 1})`,
+      (cells) => cells.map((td) => td.dataset.value));
+    const numeric = records.map((record) => record[speedColumn]).filter((v) => v !== '').map(Number);
+    const empty = records.filter((record) => record[speedColumn] === '').length;
+    await page.click(`#clips th[data-column="speed"]`);
+    const rising = [...numeric].sort((a, b) => a - b).map(String).concat(Array(empty).fill(''));
+    check(JSON.stringify((await speeds()).map((v) => (v === '' ? '' : String(Number(v)))))
+      === JSON.stringify(rising), `speeds after one click: ${JSON.stringify(await speeds())}`);
+    await page.click(`#clips th[data-column="speed"]`);
+    const falling = [...numeric].sort((a, b) => b - a).map(String).concat(Array(empty).fill(''));
+    check(JSON.stringify((await speeds()).map((v) => (v === '' ? '' : String(Number(v)))))
+      === JSON.stringify(falling), `speeds after two clicks: ${JSON.stringify(await speeds())}`);
+
+    for (const problem of problems) failures.push(problem);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().then(() => {
+  if (failures.length > 0) {
+    for (const failure of failures) console.error(`page_test: FAILED: ${failure}`);
+    process.exit(1);
+  }
+  console.log('page_test: all checks passed');
+}, (error) => {
+  console.error(`page_test: FAILED: ${error.stack || error}`);
+  process.exit(1);
+});

@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                   4 * kThrowGravity, 4 * kThrowGravity * kMetresPerPixel, 0.01, "frame rate", "pixels per metre"}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
 
+TEST(MotionEndToEnd, FollowModeFitsAThrowToTheRight)
+{
+    // The classic rules stop a ball that moves right; follow mode keeps it.
+    TempDir dir;
+    const MotionRun run = runMotion(dir,
+                                    {"width=400", "height=240", "path=ballistic", "radius=14", "launch_x=30",
+                                     "launch_y=210", "vx=170", "vy=-306", "gravity=312"},
+                                    "tracking=follow\nball diameter=0.22\n");
+    const json& d = run.document;
+    EXPECT_GE(d["points"].get<int>(), 45);
+    EXPECT_LT(relativeError(d["acceleration_px_s2"][1].get<double>(), 312.0), 0.01) << d["acceleration_px_s2"];
+    EXPECT_LT(relativeError(d["gravity_m_s2"].get<double>(), 312.0 * kMetresPerPixel), 0.05) << d["gravity_m_s2"];
+    // The launch figures are those at the first accepted point, which may come a
+    // few frames after the ball appears at frame 5.
+    const double t = (d["first_frame"].get<int>() - 5) / 25.0;
+    EXPECT_NEAR(d["launch_angle_deg"].get<double>(), std::atan2(306.0 - 312.0 * t, 170.0) * 180.0 / 3.14159265358979323846,
+                0.5);
+    EXPECT_NEAR(d["first_time_s"].get<double>(), d["first_frame"].get<int>() / 25.0, 1e-9);
+}
+
 TEST(MotionEndToEnd, VerticalDropFallsStraightDown)
 {
     TempDir dir;

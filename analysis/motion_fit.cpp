@@ -115,7 +115,11 @@ MotionFit fitMotion(const std::vector<MotionSample>& samples, const MotionTiming
     MotionFit fit;
     fit.points = static_cast<int>(samples.size());
     fit.times = fitTimes(samples, timing, fit.timeSource);
-    if (samples.empty() || !std::isfinite(fit.times.front()))
+    if (samples.empty())
+        return fit;
+    fit.firstFrame = samples.front().frameIndex;
+    fit.lastFrame = samples.back().frameIndex;
+    if (!std::isfinite(fit.times.front()))
         return fit;
 
     const double first = fit.times.front();

@@ -37,6 +37,8 @@ struct MotionFit {
     int points = 0;
     TimeSource timeSource = TimeSource::Video;
     std::vector<double> times;              // the time of each sample, as the fit used it
+    std::optional<int> firstFrame;          // frame indices of the first and last point
+    std::optional<int> lastFrame;
     std::optional<double> duration;         // seconds from the first to the last point
     std::optional<double> meanSpeed;        // path length over duration, px/s
     std::optional<Quadratic> x;

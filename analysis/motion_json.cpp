@@ -89,6 +89,9 @@ std::string motionJsonText(const MotionFit& fit, const MotionScale& scale, const
     document["points"] = fit.points;
     document["frames"] = frames;
     document["duration_s"] = number(fit.duration);
+    document["first_frame"] = fit.firstFrame ? json(*fit.firstFrame) : json(nullptr);
+    document["last_frame"] = fit.lastFrame ? json(*fit.lastFrame) : json(nullptr);
+    document["first_time_s"] = fit.times.empty() ? json(nullptr) : number(fit.times.front());
     document["time_source"] = timeSourceName(fit.timeSource);
     document["metres_per_pixel"] = number(mpp);
     document["scale_source"] = scaleSourceName(scale.source);

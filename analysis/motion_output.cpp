@@ -22,8 +22,9 @@ void MotionOutput::add(const FrameRecord& record)
     if (!record.point)
         return;
     const FramePoint& point = *record.point;
-    points_.push_back(AcceptedPoint{MotionSample{record.frameIndex, record.time, cv::Point2d(point.centre)},
-                                    point.segment, ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});
+    const MotionSample sample{record.frameIndex, record.time, cv::Point2d(point.centre)};
+    points_.push_back(
+        AcceptedPoint{sample, point.segment, ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});
 }
 
 void MotionOutput::finish(const RunSummary& summary)

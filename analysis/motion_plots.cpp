@@ -130,9 +130,9 @@ std::vector<Panel> panels(const std::vector<MotionSample>& samples, const Motion
 {
     const double factor = scale.metresPerPixel ? *scale.metresPerPixel : 1.0;
     const std::string unit = scale.metresPerPixel ? "m" : "px";
-    Panel x{"x(t): measured points and fitted quadratic", "x (" + unit + ")", {}, {}, false};
-    Panel y{"y(t): measured points and fitted quadratic", "y (" + unit + ", downward)", {}, {}, true};
-    Panel speed{"speed: between measured points and from the fit", "speed (" + unit + "/s)", {}, {}, false};
+    Panel x{"x(t): measured (dots), fitted quadratic (line)", "x (" + unit + ")", {}, {}, false};
+    Panel y{"y(t): measured (dots), fitted quadratic (line)", "y (" + unit + ", downward)", {}, {}, true};
+    Panel speed{"speed: between measured points (dots), from the fit (line)", "speed (" + unit + "/s)", {}, {}, false};
 
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double t = fit.times[i];

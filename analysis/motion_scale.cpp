@@ -44,7 +44,9 @@ std::optional<double> ballDiameterPx(const cv::Mat& thresholdedMask, const cv::R
             largest = label;
     if (largest == 0)
         return std::nullopt;
-    const int shorterSide = std::min(stats.at<int>(largest, cv::CC_STAT_WIDTH), stats.at<int>(largest, cv::CC_STAT_HEIGHT));
+    const int width = stats.at<int>(largest, cv::CC_STAT_WIDTH);
+    const int height = stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    const int shorterSide = std::min(width, height);
     return std::max(shorterSide - blurSpreadPx(blurKernel), 1.0);
 }
 

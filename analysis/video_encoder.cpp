@@ -67,7 +67,7 @@ std::string VideoEncoder::finish()
         return "";
     stopThread();
     writer_.release();
-    if (std::rename(temporaryName_.c_str(), finalName_.c_str()) != 0) {
+    if (failed_ || std::rename(temporaryName_.c_str(), finalName_.c_str()) != 0) {
         std::remove(temporaryName_.c_str());
         return "";
     }
@@ -83,9 +83,18 @@ void VideoEncoder::encodeFrames()
             return;
         // The slot stays taken while it is written, so the caller cannot refill it.
         cv::Mat& frame = slots_[tail_];
+        const bool skip = failed_;
         lock.unlock();
-        writer_.write(frame);
+        // Nothing may escape the thread; the caller keeps handing frames over either way.
+        bool threw = false;
+        try {
+            if (!skip)
+                writer_.write(frame);
+        } catch (...) {
+            threw = true;
+        }
         lock.lock();
+        failed_ = failed_ || threw;
         tail_ = (tail_ + 1) % kQueueLength;
         --queued_;
         changed_.notify_all();

@@ -52,6 +52,7 @@ private:
     std::size_t tail_ = 0;   // next slot the encoder writes
     std::size_t queued_ = 0; // slots handed over and not yet written
     bool stopping_ = false;
+    bool failed_ = false;    // a write threw: the rest is dropped and the file removed
     std::mutex mutex_;
     std::condition_variable changed_;
     std::thread thread_;

@@ -290,6 +290,17 @@ double medianWall(const std::vector<TimedRun>& runs)
     return n == 0 ? 0.0 : n % 2 ? walls[n / 2] : (walls[n / 2 - 1] + walls[n / 2]) / 2.0;
 }
 
+// The median CPU time: on a busy machine it moves less than the wall time.
+double medianCpu(const std::vector<TimedRun>& runs)
+{
+    std::vector<double> cpu;
+    for (const TimedRun& run : runs)
+        cpu.push_back(run.cpuSeconds);
+    std::sort(cpu.begin(), cpu.end());
+    const std::size_t n = cpu.size();
+    return n == 0 ? 0.0 : n % 2 ? cpu[n / 2] : (cpu[n / 2 - 1] + cpu[n / 2]) / 2.0;
+}
+
 double peakRssMb(const std::vector<TimedRun>& runs)
 {
     long peak = 0;
@@ -389,6 +400,11 @@ int runBench(const fs::path& out, int runs)
     runProgram(tracker, longer, runDir);
     runProgram(motion, longer, runDir);
     runProgram(follow, longer, runDir);
+    // The same for the annotated video, whose encoder holds frames of its own. A clip
+    // without a ball has every frame processed (checked above for the short one).
+    longer.processed = longer.plan.frames;
+    runAnnotated(tracker, noBall, runDir);
+    runAnnotated(tracker, longer, runDir);
     const fs::path stagesDir = freshDir(runDir / "stages");
     runIn({STAGE_TIMES_BIN, hd1080.path, "threaded"}, stagesDir);
     const std::string threadedStages = readText(stagesDir / "stdout");
@@ -451,14 +467,19 @@ int runBench(const fs::path& out, int runs)
         const double annotated = medianWall(hd1080.runs.at(kAnnotated));
         report.say("(c) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing "
                    + annotatedVideoName(runDir / hd1080.plan.name) + ":");
-        report.say("                        (c) fps   (c) MB   time ratio   memory ratio");
-        report.say(format("  without               %7.1f  %7.1f", hd1080.processed / plain,
-                          peakRssMb(hd1080.runs.at(tracker.name))));
-        report.say(format("  with                  %7.1f  %7.1f", hd1080.processed / annotated,
-                          peakRssMb(hd1080.runs.at(kAnnotated)))
-                   + format("  %11.2f  %13.2f", annotated / plain,
+        const double plainCpu = medianCpu(hd1080.runs.at(tracker.name));
+        const double annotatedCpu = medianCpu(hd1080.runs.at(kAnnotated));
+        report.say("                        (c) fps   (c) MB    cpu s   time ratio   cpu ratio   memory ratio");
+        report.say(format("  without               %7.1f  %7.1f  %7.1f", hd1080.processed / plain,
+                          peakRssMb(hd1080.runs.at(tracker.name)), plainCpu));
+        report.say(format("  with                  %7.1f  %7.1f  %7.1f", hd1080.processed / annotated,
+                          peakRssMb(hd1080.runs.at(kAnnotated)), annotatedCpu)
+                   + format("  %11.2f  %10.2f  %13.2f", annotated / plain, annotatedCpu / plainCpu,
                             peakRssMb(hd1080.runs.at(kAnnotated)) / peakRssMb(hd1080.runs.at(tracker.name))));
         report.say("  outputs besides the video: byte-identical to the run without; video frames = processed frames");
+        report.say(format("  on the no-ball clip four times as long: %.2f times the memory (%.1f MB, %.1f MB)",
+                          peakRssMb(longer.runs.at(kAnnotated)) / peakRssMb(noBall.runs.at(kAnnotated)),
+                          peakRssMb(noBall.runs.at(kAnnotated)), peakRssMb(longer.runs.at(kAnnotated))));
     }
     report.say("");
     report.say("stage times, serial: " + serialStages);

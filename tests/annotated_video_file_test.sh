@@ -62,17 +62,20 @@ outputs() {
 # Odd sizes: the video formats take even ones, so the writer drops the last column and row.
 "$make_clip" "$work/odd.avi" width=161 height=121 frames=30 >/dev/null
 
-# name | clip | width height | frame rate
-for case in "throw|throw.mp4|320 240|12/1" "early|early.avi|320 240|20/1" "odd|odd.avi|160 120|25/1"; do
+# name | clip | width height | frame rate | further settings
+for case in "throw|throw.mp4|320 240|12/1|" "early|early.avi|320 240|20/1|" "odd|odd.avi|160 120|25/1|" \
+    "follow|throw.mp4|320 240|12/1|tracking=follow\n"; do
     name=${case%%|*}
     rest=${case#*|}
     clip=${rest%%|*}
     rest=${rest#*|}
     size=${rest%%|*}
-    rate=${rest#*|}
+    rest=${rest#*|}
+    rate=${rest%%|*}
+    more=${rest#*|}
 
-    run "$name-plain" "$work/$clip" 'track file=true\n'
-    run "$name" "$work/$clip" 'track file=true\nannotated video=true\n'
+    run "$name-plain" "$work/$clip" "track file=true\n$more"
+    run "$name" "$work/$clip" "track file=true\nannotated video=true\n$more"
     [ "$status" -eq 0 ] || fail "$name: the run with annotated video exited with $status"
     video=$work/$name/ball_track.mp4
     [ -s "$video" ] || fail "$name: no ball_track.mp4"

@@ -16,13 +16,14 @@ namespace {
 using nlohmann::json;
 
 // Right to left, as the classic rules follow a ball: from (370, 210) up to y = 60 and
-// back down, frames 5 to 54 at 25 fps. A 28 px ball in a small frame keeps the runs
-// short.
-const std::vector<std::string> kThrow = {"width=400",    "height=240",   "path=ballistic", "radius=14",
-                                         "launch_x=370", "launch_y=210", "vx=-170",        "vy=-306",
-                                         "gravity=312"};
-constexpr double kThrowGravity = 312.0;
-const double kThrowAngle = std::atan2(306.0, 170.0) * 180.0 / 3.14159265358979323846;
+// back down, frames 5 to 34 at 25 fps. A 28 px ball in a small, short clip keeps the
+// runs quick.
+const std::vector<std::string> kThrow = {"width=400",    "height=240",   "frames=40", "path=ballistic",
+                                         "radius=14",    "launch_x=370", "launch_y=210", "vx=-293",
+                                         "vy=-517",      "gravity=892"};
+constexpr double kThrowGravity = 892.0;
+const double kThrowAngle = std::atan2(517.0, 293.0) * 180.0 / 3.14159265358979323846;
+constexpr int kThrowPoints = 30;
 constexpr double kThrowDiameterPx = 28.0;
 
 std::vector<std::string> with(std::vector<std::string> keys, const std::vector<std::string>& more)
@@ -103,20 +104,43 @@ constexpr double kMetresPerPixel = 0.22 / kThrowDiameterPx;
 INSTANTIATE_TEST_SUITE_P(
     Throws, ThrowFigures,
     ::testing::Values(
-        ScaleCase{"PixelsOnly", kThrow, "", 50, kThrowGravity, std::nullopt, 0, "video", ""},
-        ScaleCase{"BallDiameter", kThrow, "ball diameter=0.22\n", 50, kThrowGravity, kThrowGravity * kMetresPerPixel,
-                  0.05, "video", "ball diameter"},
-        ScaleCase{"BallDiameterWithANarrowBlur", kThrow, "ball diameter=0.22\ngauss=5\n", 50, kThrowGravity,
+        ScaleCase{"PixelsOnly", kThrow, "", kThrowPoints, kThrowGravity, std::nullopt, 0, "video", ""},
+        ScaleCase{"BallDiameter", kThrow, "ball diameter=0.22\n", kThrowPoints, kThrowGravity,
                   kThrowGravity * kMetresPerPixel, 0.05, "video", "ball diameter"},
-        ScaleCase{"BallDiameterWithAWideBlur", kThrow, "ball diameter=0.22\ngauss=15\n", 50, kThrowGravity,
+        ScaleCase{"BallDiameterWithANarrowBlur", kThrow, "ball diameter=0.22\ngauss=5\n", kThrowPoints, kThrowGravity,
                   kThrowGravity * kMetresPerPixel, 0.05, "video", "ball diameter"},
-        ScaleCase{"PixelsPerMetre", kThrow, "pixels per metre=127.27272727\n", 50, kThrowGravity,
+        ScaleCase{"BallDiameterWithAWideBlur", kThrow, "ball diameter=0.22\ngauss=15\n", kThrowPoints, kThrowGravity,
+                  kThrowGravity * kMetresPerPixel, 0.05, "video", "ball diameter"},
+        ScaleCase{"PixelsPerMetre", kThrow, "pixels per metre=127.27272727\n", kThrowPoints, kThrowGravity,
                   kThrowGravity * kMetresPerPixel, 0.01, "video", "pixels per metre"},
         // The clip says 25 fps; a frame rate of 50 halves every time and so
         // quadruples the acceleration.
-        ScaleCase{"FrameRateOverridesTheVideo", kThrow, "frame rate=50\npixels per metre=127.27272727\n", 50,
+        ScaleCase{"FrameRateOverridesTheVideo", kThrow, "frame rate=50\npixels per metre=127.27272727\n", kThrowPoints,
                   4 * kThrowGravity, 4 * kThrowGravity * kMetresPerPixel, 0.01, "frame rate", "pixels per metre"}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+TEST(MotionEndToEnd, FollowModeFitsAThrowToTheRight)
+{
+    // The classic rules stop a ball that moves right; follow mode keeps it. The same
+    // throw as kThrow, mirrored.
+    TempDir dir;
+    const MotionRun run = runMotion(dir,
+                                    {"width=400", "height=240", "frames=40", "path=ballistic", "radius=14",
+                                     "launch_x=30", "launch_y=210", "vx=293", "vy=-517", "gravity=892"},
+                                    "tracking=follow\nball diameter=0.22\n");
+    const json& d = run.document;
+    EXPECT_GE(d["points"].get<int>(), 25);
+    EXPECT_LT(relativeError(d["acceleration_px_s2"][1].get<double>(), kThrowGravity), 0.01)
+        << d["acceleration_px_s2"];
+    EXPECT_LT(relativeError(d["gravity_m_s2"].get<double>(), kThrowGravity * kMetresPerPixel), 0.05)
+        << d["gravity_m_s2"];
+    // The launch figures are those at the first accepted point, which may come a
+    // few frames after the ball appears at frame 5.
+    const double t = (d["first_frame"].get<int>() - 5) / 25.0;
+    const double angle = std::atan2(517.0 - kThrowGravity * t, 293.0) * 180.0 / 3.14159265358979323846;
+    EXPECT_NEAR(d["launch_angle_deg"].get<double>(), angle, 0.5);
+    EXPECT_NEAR(d["first_time_s"].get<double>(), d["first_frame"].get<int>() / 25.0, 1e-9);
+}
 
 TEST(MotionEndToEnd, VerticalDropFallsStraightDown)
 {
@@ -150,7 +174,8 @@ TEST(MotionEndToEnd, RollingBallHasNoVerticalAcceleration)
 TEST(MotionEndToEnd, NoBallStillWritesEveryFile)
 {
     TempDir dir;
-    const MotionRun run = runMotion(dir, {"ball=0", "frames=20", "width=320", "height=240"}, "ball diameter=0.22\ntrack file=true\n");
+    const MotionRun run =
+        runMotion(dir, {"ball=0", "frames=20", "width=320", "height=240"}, "ball diameter=0.22\ntrack file=true\n");
     const json& d = run.document;
     EXPECT_EQ(d["points"], 0);
     EXPECT_EQ(d["frames"], 20);

@@ -264,6 +264,8 @@ TEST_F(MotionOutputRun, FitsOnlyTheReportedSegmentAndWritesAllThreeFiles)
 
     const json document = readDocument();
     EXPECT_EQ(document["points"], 18); // frames 12..29
+    EXPECT_EQ(document["first_frame"], 12);
+    EXPECT_EQ(document["last_frame"], 29);
     EXPECT_EQ(document["frames"], 30);
     EXPECT_NEAR(document["duration_s"].get<double>(), 17 / 25.0, 1e-9);
     EXPECT_EQ(document["ball_diameter_px"], 21.0);
@@ -284,6 +286,7 @@ TEST_F(MotionOutputRun, WritesTheDocumentWhenNoPointWasAccepted)
     output.finish(RunSummary{TrackReport{-1, -1, 0, 0}, 0, 10});
     const json document = readDocument();
     EXPECT_EQ(document["points"], 0);
+    EXPECT_TRUE(document["first_frame"].is_null());
     EXPECT_TRUE(document["launch_speed_m_s"].is_null());
     EXPECT_TRUE(document["ball_diameter_px"].is_null());
     EXPECT_EQ(document["scale_source"], "pixels per metre");

@@ -165,4 +165,21 @@ for file in motion.json motion.png ball_path.png track.csv ball_track.mp4 ball_t
 done
 grep -q 'throw.avi/ball_track.mp4' "$page" && fail "the page links a video that is gone"
 
+# --- The real motion analysis: a thrown ball tracked with a scale. The three
+# columns are the fields of the clip's own motion.json, as jq prints them.
+mkdir "$work/throws"
+"$make_clip" "$work/throws/throw.avi" width=320 height=240 frames=30 path=ballistic >/dev/null
+printf 'motion=true\nball diameter=0.22\n' >"$work/motion-settings.txt"
+run_track_all real -o real -s motion-settings.txt throws
+[ "$status" -eq 0 ] || fail "the run with motion analysis exited with $status"
+json=$work/real/throw.avi/motion.json
+[ -s "$json" ] || fail "the tracker wrote no motion.json with motion=true"
+figures=$(jq -r '[.launch_speed_m_s, .launch_angle_deg, .gravity_m_s2] | map(tostring) | join(",")' "$json")
+case $figures in *null*) fail "the thrown ball's motion.json has null figures: $figures" ;; esac
+row=$(sed -n 2p "$work/real/summary.csv")
+[ "$row" = "throw.avi,0,$(tr '\t' ',' <"$work/real/throw.avi/TrackOutput.txt"),$figures" ] ||
+    fail "summary row '$row' does not end with motion.json's figures $figures"
+grep -q '<div>gravity ' "$work/real/index.html" || fail "the page does not show the measured gravity"
+grep -q 'throw.avi/ball_path.png' "$work/real/index.html" || fail "the page has no ball_path.png thumbnail"
+
 echo "track_all_columns_test: all checks passed"

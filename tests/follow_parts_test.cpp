@@ -1,6 +1,8 @@
 // The parts of follow mode on their own: which segment is reported, the motion
 // model on a thrown ball, and the ball's core inside merged and blurred blobs.
 #include "ball_core.h"
+#include "ball_likeness.h"
+#include "follow_acquisition.h"
 #include "debug_overlay.h"
 #include "motion_model.h"
 #include "track_segments.h"
@@ -185,5 +187,120 @@ TEST(PredictionOverlay, MarksTheCentreAndTheGate)
     EXPECT_EQ(frame.at<cv::Vec3b>(60, 110), yellow); // the gate's edge
     EXPECT_EQ(frame.at<cv::Vec3b>(60, 97), cv::Vec3b(0, 0, 0)); // between them nothing
 }
+
+// ---- ball-likeness and the first lock -------------------------------------------------------
+
+namespace likeness {
+
+// The blob of a filled mask drawn by `draw` on a 400 x 300 canvas.
+BlobShape blobOf(void (*draw)(cv::Mat& mask))
+{
+    cv::Mat mask = cv::Mat::zeros(300, 400, CV_8UC1);
+    draw(mask);
+    return measureBlob(outerContour(mask));
+}
+
+struct LikenessCase {
+    const char* name;
+    void (*draw)(cv::Mat& mask);
+    cv::Point2f velocity;
+    bool ballLike;
+    friend void PrintTo(const LikenessCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void disc(cv::Mat& m) { cv::circle(m, cv::Point(200, 150), 20, 255, cv::FILLED); }
+// A ball of radius 20 blurred over 50 px to the right.
+void streak(cv::Mat& m) { cv::line(m, cv::Point(175, 150), cv::Point(225, 150), 255, 40, cv::LINE_8); }
+void rod(cv::Mat& m) { cv::line(m, cv::Point(100, 150), cv::Point(300, 150), 255, 10, cv::LINE_8); }
+void hook(cv::Mat& m)
+{
+    cv::rectangle(m, cv::Rect(150, 100, 100, 20), 255, cv::FILLED);
+    cv::rectangle(m, cv::Rect(150, 100, 20, 100), 255, cv::FILLED);
+}
+
+class BallLikeness : public ::testing::TestWithParam<LikenessCase> {};
+
+TEST_P(BallLikeness, AllowsBlurAlongTheMotionOnly)
+{
+    TrackerSettings settings; // roundness 10, contours between 500 and 50000
+    const BlobShape blob = blobOf(GetParam().draw);
+    EXPECT_EQ(isBallLike(blob, BallExpectation{GetParam().velocity}, settings), GetParam().ballLike);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blobs, BallLikeness,
+    ::testing::Values(LikenessCase{"StillDisc", disc, cv::Point2f(), true},
+                      LikenessCase{"MovingDisc", disc, cv::Point2f(0, 30), true},
+                      LikenessCase{"StreakAlongItsMotion", streak, cv::Point2f(40, 0), true},
+                      LikenessCase{"StreakAcrossItsMotion", streak, cv::Point2f(0, 40), false},
+                      LikenessCase{"StreakLongerThanItsMotionBlurs", streak, cv::Point2f(10, 0), false},
+                      LikenessCase{"RodOfUnknownMotion", rod, cv::Point2f(), false},
+                      LikenessCase{"HookIsNotConvex", hook, cv::Point2f(), false}),
+    [](const ::testing::TestParamInfo<LikenessCase>& info) { return std::string(info.param.name); });
+
+// A round blob of width 30 at `centre`, as the tracker measures one.
+BlobShape ballAt(cv::Point centre, float width = 30.0f)
+{
+    BlobShape blob;
+    blob.centre = centre;
+    blob.box = cv::Rect(centre.x - 15, centre.y - 15, 30, 30);
+    blob.area = 700.0;
+    blob.length = width;
+    blob.width = width;
+    blob.axis = cv::Point2f(1, 0);
+    blob.solidity = 0.95;
+    return blob;
+}
+
+struct LockCase {
+    const char* name;
+    std::vector<std::vector<BlobShape>> frames;
+    int lockFrame; // -1: no lock
+    friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FirstLock : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(FirstLock, NeedsConsistentFrames)
+{
+    TrackerSettings settings;
+    FollowAcquisition acquisition;
+    int lockFrame = -1;
+    for (std::size_t f = 0; f < GetParam().frames.size() && lockFrame == -1; ++f)
+        if (acquisition.add(GetParam().frames[f], settings))
+            lockFrame = static_cast<int>(f);
+    EXPECT_EQ(lockFrame, GetParam().lockFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, FirstLock,
+    ::testing::Values(
+        LockCase{"OneStrayBlob", {{ballAt({100, 100})}, {}, {}, {ballAt({300, 200})}}, -1},
+        LockCase{"LonePairMovingTogether", {{ballAt({100, 100})}, {ballAt({120, 100})}}, 1},
+        LockCase{"TwoPairsWaitForAThirdFrame",
+                 {{ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({120, 100}), ballAt({280, 200})},
+                  {ballAt({140, 100}), ballAt({260, 200})}},
+                 2},
+        LockCase{"StillBlobsNeverLock",
+                 {{ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({100, 100}), ballAt({300, 200})}},
+                 -1},
+        LockCase{"ZigZagIsNoMotion",
+                 {{ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({140, 100}), ballAt({300, 240})},
+                  {ballAt({100, 100}), ballAt({300, 200})},
+                  {ballAt({140, 100}), ballAt({300, 240})}},
+                 -1},
+        LockCase{"GrowingBlobIsNoBall",
+                 {{ballAt({100, 100}, 30.0f), ballAt({300, 200})},
+                  {ballAt({120, 100}, 45.0f), ballAt({300, 200})},
+                  {ballAt({140, 100}, 68.0f), ballAt({300, 200})}},
+                 -1}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+} // namespace likeness
 
 } // namespace

@@ -20,7 +20,7 @@ constexpr float kMaxStepWidths = 5.0f;
 constexpr float kStepTolerance = 0.4f;
 constexpr float kWidthTolerance = 0.6f;
 // The ball's width changes little from frame to frame.
-constexpr float kMaxWidthChange = 0.35f;
+constexpr float kMaxWidthChange = 0.25f;
 // Pixels a frame below which a chain is not taken for a moving ball.
 constexpr float kMinSpeed = 1.0f;
 

@@ -25,12 +25,14 @@ clean:
 
 # The whole suite, the tracker included, under AddressSanitizer and UndefinedBehaviorSanitizer
 # in a build folder of its own. A report aborts the program: a signal, which no test takes
-# for an expected exit status. Leaks that libgphoto2 keeps until exit are suppressed by
-# library name; our own are not. The suppressions match whole stacks, which the slow
-# unwinder gives through the system's libraries. A smaller quarantine keeps freed memory
-# from swamping the memory test's measure.
+# for an expected exit status. Leaks that system libraries keep until exit are suppressed
+# by library name; our own are not. OpenCV's camera back-end for gphoto2, which a path that
+# no file back-end opens falls through to, is switched off: its leaks could only be told
+# apart with the slow unwinder, which cost over a second of start-up in every test
+# process. A smaller quarantine keeps freed memory from swamping the memory test's measure.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:quarantine_size_mb=32 \
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:quarantine_size_mb=32 \
+	OPENCV_VIDEOIO_PRIORITY_GPHOTO2=0 \
 	UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan-suppressions.txt:print_suppressions=0
 

@@ -134,7 +134,7 @@ clip_count=5
 # In a sanitizer build the tracker needs its sanitizer settings on the ssh login too
 # (the leak suppressions among them); ssh does not pass the environment on.
 sanitizer_env=""
-for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS OPENCV_VIDEOIO_PRIORITY_GPHOTO2; do
     if env | grep -q "^$name="; then
         sanitizer_env="$sanitizer_env --env $name"
     fi

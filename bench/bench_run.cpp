@@ -9,9 +9,10 @@
 //   (b) naive-pipeline   read, blur, MOG2, threshold, blur, contours in one loop
 //   (c) ball-tracker     the tracker as shipped
 //   (d) motion           the tracker with "track file" and "motion" on
+//   (f) follow           the tracker with tracking=follow, which reads every frame
 // and the tracker with its reader thread in the other position from the one (c)
-// takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints a table of medians and peak memory, and the stage
-// timings. The outputs of the threaded and the serial tracker are compared byte for
+// takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints
+// a table of medians and peak memory, and the stage timings. The outputs of the threaded and the serial tracker are compared byte for
 // byte after every run; a difference ends the benchmark with status 1. Everything,
 // the table included (table.txt, runs.csv), goes under OUT_DIR.
 
@@ -344,6 +345,7 @@ int runBench(const fs::path& out, int runs)
     const Program decode{"decode-only", DECODE_ONLY_BIN};
     const Program naive{"naive", NAIVE_PIPELINE_BIN};
     const Program tracker{"ball-tracker", BALL_TRACKER_BIN};
+    const Program follow{"follow", BALL_TRACKER_BIN, "tracking=follow\n"};
     const Program motion{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"};
     const Program other = trackerThreaded ? Program{"serial", SERIAL_TRACKER_BIN}
                                           : Program{"threaded", THREADED_TRACKER_BIN};
@@ -378,7 +380,7 @@ int runBench(const fs::path& out, int runs)
 
     // Alternating: every round runs each program once per clip, in a rotated order, so a
     // slow spell of the machine spreads over all of them.
-    std::vector<Program> programs = {decode, naive, tracker, other, motion};
+    std::vector<Program> programs = {decode, naive, tracker, other, motion, follow};
     for (int round = 0; round < runs; ++round) {
         for (Clip* clip : timed) {
             std::map<std::string, TimedRun> thisRound;
@@ -397,6 +399,7 @@ int runBench(const fs::path& out, int runs)
     runProgram(naive, longer, runDir);
     runProgram(tracker, longer, runDir);
     runProgram(motion, longer, runDir);
+    runProgram(follow, longer, runDir);
     // The same for the annotated video, whose encoder holds frames of its own. A clip
     // without a ball has every frame processed (checked above for the short one).
     longer.processed = longer.plan.frames;
@@ -438,12 +441,23 @@ int runBench(const fs::path& out, int runs)
         report.say(padded(clip->plan.label, 20) + format("  %6.2f   %6.2f  %7.3f", c, d, d / c));
     }
     report.say("");
-    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)");
+    // Follow mode reads every frame where classic mode may stop: compare time per frame.
+    report.say("(f) is (c) with tracking=follow");
+    report.say(padded("clip", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
+    for (const Clip* clip : timed) {
+        const double c = medianWall(clip->runs.at(tracker.name)) * 1000.0 / clip->processed;
+        const double f = medianWall(clip->runs.at(follow.name)) * 1000.0 / clip->plan.frames;
+        report.say(padded(clip->plan.label, 20) + format("%6.0f  %10.2f  %10.2f  %10.2f", clip->plan.frames, c, f, f / c));
+    }
+    report.say("");
+    report.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)    (f) MB   (f)/(c)");
     for (const Clip* clip : {&hd1080, &noBall, &longer}) {
         const double b = peakRssMb(clip->runs.at(naive.name)), c = peakRssMb(clip->runs.at(tracker.name));
         const double d = peakRssMb(clip->runs.at(motion.name));
+        const double f = peakRssMb(clip->runs.at(follow.name));
         report.say(padded(clip->plan.label + format(", %.0f fr", clip->plan.frames), 30)
-                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", d, d / c));
+                   + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", d, d / c)
+                   + format("  %8.1f  %8.2f", f, f / c));
     }
     report.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
                       peakRssMb(longer.runs.at(tracker.name)) / peakRssMb(noBall.runs.at(tracker.name))));

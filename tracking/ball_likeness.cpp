@@ -13,8 +13,10 @@ constexpr double kMinSolidity = 0.85;
 constexpr double kMinRoundnessFloor = 0.6;
 // A streak's long side points along the motion to within this angle (cosine).
 constexpr double kMinAlignment = 0.8;
-// The blur seen on real clips reaches about one frame's travel; some margin on top.
-constexpr double kBlurPerFrame = 1.0;
+// A moving ball's blob is stretched along its path by motion blur (up to a frame's
+// travel) and by the background model's lag behind it: about one and a half frames'
+// travel on real clips.
+constexpr double kBlurPerFrame = 1.5;
 
 double norm(cv::Point2f v)
 {

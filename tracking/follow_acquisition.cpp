@@ -7,6 +7,10 @@ namespace {
 
 // Frames of consistent motion a lock needs.
 constexpr std::size_t kLockLength = 3;
+// Two frames lock when only one pair of blobs moves together and both are clearly a
+// ball: solid, and of nearly one width.
+constexpr double kClearSolidity = 0.9;
+constexpr float kClearWidthChange = 0.15f;
 // Chains kept at once; a noisy frame could otherwise start hundreds.
 constexpr std::size_t kMaxChains = 48;
 // The farthest a ball moves between frames, in its own widths: a thrown ball at 30 fps.
@@ -49,14 +53,18 @@ bool similarWidth(const BlobShape& a, const BlobShape& b)
     return std::abs(a.width - b.width) <= kMaxWidthChange * std::max(a.width, b.width);
 }
 
-// Long enough, and moving: a still blob is the background model catching up.
-bool isConsistentMotion(const std::vector<BlobShape>& chain)
+// A still blob is the background model catching up, not a ball in flight.
+bool isMoving(const std::vector<BlobShape>& chain)
 {
-    if (chain.size() < kLockLength)
-        return false;
     const cv::Point2f travel = toFloat(chain.back().centre) - toFloat(chain.front().centre);
     const float meanSpeed = std::hypot(travel.x, travel.y) / static_cast<float>(chain.size() - 1);
     return meanSpeed >= kMinSpeed;
+}
+
+// Long enough, and moving.
+bool isConsistentMotion(const std::vector<BlobShape>& chain)
+{
+    return chain.size() >= kLockLength && isMoving(chain);
 }
 
 double meanArea(const std::vector<BlobShape>& chain)
@@ -69,7 +77,7 @@ double meanArea(const std::vector<BlobShape>& chain)
 
 } // namespace
 
-std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blobs)
+std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blobs, const TrackerSettings& settings)
 {
     // Longer chains choose first: they have shown more of a ball's motion.
     std::stable_sort(chains_.begin(), chains_.end(),
@@ -84,7 +92,9 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         float bestDistance = reach;
         for (std::size_t i = 0; i < blobs.size(); ++i) {
             const float d = distance(toFloat(blobs[i].centre), expected);
-            if (!claimed[i] && d <= bestDistance && similarWidth(blobs[i], chain.back())) {
+            const BallExpectation motion{toFloat(blobs[i].centre) - toFloat(chain.back().centre)};
+            if (!claimed[i] && d <= bestDistance && similarWidth(blobs[i], chain.back()) &&
+                isBallLike(blobs[i], motion, settings)) {
                 best = static_cast<int>(i);
                 bestDistance = d;
             }
@@ -98,7 +108,7 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         extended.push_back(std::move(chain));
     }
     for (std::size_t i = 0; i < blobs.size() && extended.size() < kMaxChains; ++i)
-        if (!claimed[i])
+        if (!claimed[i] && isBallLike(blobs[i], BallExpectation(), settings))
             extended.push_back(Chain{blobs[i]});
     chains_ = std::move(extended);
 
@@ -109,11 +119,31 @@ std::optional<BallLock> FollowAcquisition::add(const std::vector<BlobShape>& blo
         if (isConsistentMotion(chain) && (!found || meanArea(chain) > meanArea(*found)))
             found = &chain;
     if (!found)
+        found = loneClearPair();
+    if (!found)
         return std::nullopt;
     float widthSum = 0.0f;
     for (const BlobShape& blob : *found)
         widthSum += blob.width;
     const cv::Point2f velocity = toFloat(found->back().centre) - toFloat((*found)[found->size() - 2].centre);
     return BallLock{found->back(), velocity, widthSum / static_cast<float>(found->size())};
-    return std::nullopt;
+}
+
+const FollowAcquisition::Chain* FollowAcquisition::loneClearPair() const
+{
+    const Chain* pair = nullptr;
+    for (const Chain& chain : chains_) {
+        if (chain.size() < 2)
+            continue;
+        if (pair)
+            return nullptr;
+        pair = &chain;
+    }
+    if (!pair || !isMoving(*pair))
+        return nullptr;
+    for (const BlobShape& blob : *pair)
+        if (blob.solidity < kClearSolidity)
+            return nullptr;
+    const float widthChange = std::abs((*pair)[0].width - (*pair)[1].width);
+    return widthChange <= kClearWidthChange * std::max((*pair)[0].width, (*pair)[1].width) ? pair : nullptr;
 }

@@ -18,14 +18,19 @@ struct BallLock {
 
 class FollowAcquisition {
 public:
-    // Takes this frame's ball-like blobs; returns a lock on the first chain of
-    // consecutive frames long enough and consistent in motion and size.
-    std::optional<BallLock> add(const std::vector<BlobShape>& blobs);
+    // Takes this frame's blobs; returns a lock on a chain of ball-like blobs on
+    // consecutive frames, three long and consistent in motion and size, or two long
+    // when it is the only pair moving and clearly a ball. A blob that would extend a
+    // chain is judged by the motion that step would give it.
+    std::optional<BallLock> add(const std::vector<BlobShape>& blobs, const TrackerSettings& settings);
 
     // Forgets every chain, as after a lock.
     void reset() { chains_.clear(); }
 
 private:
     using Chain = std::vector<BlobShape>;
+    // The only chain of two or more blobs, when it is a clear ball; else null.
+    const Chain* loneClearPair() const;
+
     std::vector<Chain> chains_;
 };

@@ -1,5 +1,6 @@
 #include "follow_tracker.h"
 
+#include "ball_colour.h"
 #include "ball_core.h"
 #include "ball_likeness.h"
 #include "follow_acquisition.h"
@@ -20,6 +21,11 @@ constexpr float kDiameterLearningRate = 0.2f;
 // The core's diameter may differ from the learned one by this fraction: partial
 // occlusion and the mask's threshold make it wander.
 constexpr float kDiameterTolerance = 0.35f;
+// The share of the core's radius whose colours are learned: the blurred mask makes the
+// core wider than the ball, and the rim mixes with the background.
+constexpr float kColourRadius = 0.6f;
+// The share of the speed across the surface a bounce keeps, roughly, for a ball.
+constexpr float kBounceRestitution = 0.7f;
 // A bounce keeps most of the speed; the reach allows a little more.
 constexpr float kBounceSpeedMargin = 1.3f;
 
@@ -41,6 +47,11 @@ struct Found {
     cv::Rect blobBox;
 };
 
+float distance(cv::Point2f a, cv::Point2f b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
 // Distance from `point` to the nearest point of `box`; 0 inside it.
 float distanceToBox(cv::Point2f point, const cv::Rect& box)
 {
@@ -61,7 +72,7 @@ public:
         if (locked_)
             follow(input, hooks);
         else
-            acquire(input.frameIndex, hooks);
+            acquire(input.frame, input.frameIndex, hooks);
         return TrackStep::Continue;
     }
 
@@ -83,19 +94,20 @@ private:
         }
     }
 
-    void acquire(int frameIndex, TrackHooks& hooks)
+    void acquire(const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
     {
-        std::vector<BlobShape> ballLike;
+        shapes_.clear();
         for (const Blob& blob : blobs_)
-            if (isBallLike(blob.shape, BallExpectation(), settings_))
-                ballLike.push_back(blob.shape);
-        const std::optional<BallLock> lock = acquisition_.add(ballLike);
+            shapes_.push_back(blob.shape);
+        const std::optional<BallLock> lock = acquisition_.add(shapes_, settings_);
         if (!lock)
             return;
         acquisition_.reset();
         locked_ = true;
         diameter_ = lock->diameter;
         model_.start(toFloat(lock->blob.centre), lock->velocity);
+        colour_ = BallColour();
+        colour_.learn(frame, toFloat(lock->blob.centre), kColourRadius * lock->diameter / 2.0f);
         record(lock->blob.centre, lock->blob.box, frameIndex, hooks);
     }
 
@@ -109,23 +121,45 @@ private:
         hooks.predictedPosition(predicted, gate);
 
         std::optional<Found> found = nearestCore(blobs_, predicted, predicted, gate);
+        // A bounce off the floor or a wall turns one component of the velocity: the ball
+        // may be nearer where that puts it than where the smooth model does.
+        const float frames = static_cast<float>(frameIndex - lastFrame_);
+        const float smoothMiss = found ? distance(found->centre, predicted) : std::numeric_limits<float>::max();
+        for (const cv::Point2f turned : {cv::Point2f(velocity.x, -kBounceRestitution * velocity.y),
+                                         cv::Point2f(-kBounceRestitution * velocity.x, velocity.y)}) {
+            const cv::Point2f bounced = lastCentre_ + turned * frames;
+            const std::optional<Found> after = nearestCore(blobs_, bounced, bounced, gate);
+            if (after && distance(after->centre, bounced) < smoothMiss &&
+                distance(bounced, predicted) > gate / 2.0f) {
+                model_.start(after->centre, (after->centre - lastCentre_) / frames);
+                accept(*after, input.frame, frameIndex, hooks);
+                return;
+            }
+        }
         if (!found) {
-            measureLocalBlobs(input.foreground, predicted, gate);
+            measureLocalBlobs(localSearch_.search(input.foreground, gateRegion(predicted, gate)));
+            found = nearestCore(localBlobs_, predicted, predicted, gate);
+        }
+        // Merged with something larger the ball has no core of its own in the mask; its
+        // colour sets it apart.
+        if (!found && colour_.known()) {
+            measureLocalBlobs(
+                localSearch_.searchColour(input.foreground, input.frame, gateRegion(predicted, gate), colour_));
             found = nearestCore(localBlobs_, predicted, predicted, gate);
         }
         if (found) {
+            centreBeyondEdge(input.frame.size(), *found);
             model_.correct(found->centre);
-            accept(*found, frameIndex, hooks);
+            accept(*found, input.frame, frameIndex, hooks);
             return;
         }
-        // A bounce turns the velocity at once and no smooth model follows it: the ball is
-        // then within a frame's travel of where it was last seen, off the predicted path.
-        const float frames = static_cast<float>(frameIndex - lastFrame_);
+        // Any other sudden turn leaves the ball within a frame's travel of where it was
+        // last seen, off the predicted path.
         const float reach = (kBounceSpeedMargin * std::hypot(velocity.x, velocity.y) + 0.5f * diameter_) * frames;
         found = nearestCore(blobs_, predicted, lastCentre_, reach);
         if (found) {
             model_.start(found->centre, (found->centre - lastCentre_) / frames);
-            accept(*found, frameIndex, hooks);
+            accept(*found, input.frame, frameIndex, hooks);
             return;
         }
         if (++missedCount_ > settings_.missedFrames) {
@@ -158,23 +192,46 @@ private:
         return best;
     }
 
-    // Measures the blobs of the lower-threshold search around the gate.
-    void measureLocalBlobs(const ForegroundExtractor& foreground, cv::Point2f predicted, float gate)
+    // A ball cut by the frame's edge shows a smaller core, shifted inwards: its known
+    // size puts its centre further out, beyond what shows.
+    void centreBeyondEdge(const cv::Size& frameSize, Found& found) const
+    {
+        const float hidden = (diameter_ - found.diameter) / 2.0f;
+        if (hidden <= 0.0f)
+            return;
+        if (found.blobBox.x <= 0)
+            found.centre.x -= hidden;
+        if (found.blobBox.y <= 0)
+            found.centre.y -= hidden;
+        if (found.blobBox.br().x >= frameSize.width)
+            found.centre.x += hidden;
+        if (found.blobBox.br().y >= frameSize.height)
+            found.centre.y += hidden;
+    }
+
+    // The square around the gate, with room for a ball on its edge.
+    cv::Rect gateRegion(cv::Point2f predicted, float gate) const
     {
         const float side = 2.0f * (gate + diameter_);
-        const cv::Rect region(cvRound(predicted.x - side / 2.0f), cvRound(predicted.y - side / 2.0f), cvRound(side),
-                              cvRound(side));
+        return cv::Rect(cvRound(predicted.x - side / 2.0f), cvRound(predicted.y - side / 2.0f), cvRound(side),
+                        cvRound(side));
+    }
+
+    // Measures the blobs of a search near the prediction.
+    void measureLocalBlobs(const Contours& contours)
+    {
         localBlobs_.clear();
-        for (const Contour& contour : localSearch_.search(foreground, region)) {
+        for (const Contour& contour : contours) {
             const double area = cv::contourArea(contour, false);
             if (area > settings_.minContour && area < settings_.maxContour)
                 localBlobs_.push_back(Blob{measureBlob(contour), &contour});
         }
     }
 
-    void accept(const Found& found, int frameIndex, TrackHooks& hooks)
+    void accept(const Found& found, const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
     {
         diameter_ += kDiameterLearningRate * (found.diameter - diameter_);
+        colour_.learn(frame, found.centre, kColourRadius * found.diameter / 2.0f);
         const cv::Point centre(cvRound(found.centre.x), cvRound(found.centre.y));
         // The ball's own box: a blob merged with something else is larger than the ball.
         const int side = cvRound(found.diameter);
@@ -195,8 +252,10 @@ private:
     TrackerSettings settings_;
     std::vector<Blob> blobs_;      // this frame's blobs within the size bounds
     std::vector<Blob> localBlobs_; // the same from the lower-threshold search
+    std::vector<BlobShape> shapes_; // this frame's blob shapes for the acquisition
     BallCoreFinder coreFinder_;
     LocalSearch localSearch_;
+    BallColour colour_;
     FollowAcquisition acquisition_;
     MotionModel model_;
     TrackSegments segments_;

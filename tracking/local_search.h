@@ -2,6 +2,7 @@
 // ball darker than what it passes as shadow, and a blurred streak is faint.
 #pragma once
 
+#include "ball_colour.h"
 #include "foreground_extractor.h"
 #include "tracking.h"
 
@@ -14,7 +15,15 @@ public:
     // Valid until the next call.
     const Contours& search(const ForegroundExtractor& foreground, const cv::Rect& region);
 
+    // The same, keeping only the pixels of `frame` whose colour `colour` takes for the ball's.
+    const Contours& searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
+                                 const cv::Rect& region, BallColour& colour);
+
 private:
+    // Cleans `markedMask_`, which covers `inside`, and finds its contours.
+    const Contours& findContours(const ForegroundExtractor& foreground, const cv::Rect& inside);
+
+    cv::Mat colourMask_;
     // Working images, reused by every search.
     cv::Mat markedMask_;
     cv::Mat cleanedMask_;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The batch report page in a real browser: three generated clips (one broken,
-# one whose name needs escaping in a URL) tracked with scripts/track-all, then
+# one whose name needs escaping in a URL, one thrown) tracked with
+# scripts/track-all with the motion analysis and the annotated video on, then
 # OUT/index.html opened from the disk in headless Chromium by
 # tests/browser/page_test.js. Its npm packages are installed from the
 # committed lockfile into the build folder.
@@ -48,14 +49,19 @@ cp "$source_dir/tests/browser/page_test.js" "$modules/page_test.js"
 
 mkdir "$work/clips"
 "$make_clip" "$work/clips/serve #1 ?.avi" width=160 height=120 frames=20 >/dev/null
-"$make_clip" "$work/clips/rally.avi" width=160 height=120 frames=20 slope=-0.15 >/dev/null
+"$make_clip" "$work/clips/throw.avi" width=160 height=120 frames=20 path=ballistic >/dev/null
 head -c 4096 /dev/urandom >"$work/clips/broken.avi"
+# Every picture and link the page can show: ball_path.png, motion.png, the video.
+printf 'motion=true\nannotated video=true\n' >"$work/settings.txt"
 
 status=0
-(cd "$work" && LC_ALL=C PATH="$build_dir/app:$PATH" sh "$track_all" -o out clips) \
+(cd "$work" && LC_ALL=C PATH="$build_dir/app:$PATH" sh "$track_all" -o out -s settings.txt clips) \
     >"$work/track-all.out" 2>"$work/track-all.err" || status=$?
 [ "$status" -eq 1 ] || fail "track-all exited with $status with a broken clip, expected 1"
 [ -s "$work/out/index.html" ] || fail "track-all wrote no index.html"
+for file in ball_path.png motion.png ball_track.mp4; do
+    [ -s "$work/out/throw.avi/$file" ] || fail "the thrown clip has no $file; the page cannot show it"
+done
 
 node "$modules/page_test.js" "$work/out" broken.avi >"$work/page_test.out" 2>"$work/page_test.err" ||
     fail "the page did not pass in the browser"

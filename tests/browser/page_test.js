@@ -143,6 +143,31 @@ async function main() {
     const plainColour = await page.$eval('tr:not(.failed) td', (td) => getComputedStyle(td).backgroundColor);
     check(failedColour !== plainColour, 'a failed row looks like the others');
 
+    // Each clip's video and motion figures, where its folder has them.
+    const extras = await page.$$eval('#clips tbody tr', (rows) => rows.map((tr) => ({
+      links: Array.from(tr.querySelectorAll('a[href]')).map((a) => a.href),
+      motion: tr.querySelector('td.motion')?.textContent ?? '',
+    })));
+    let videos = 0;
+    let motions = 0;
+    records.forEach((record, i) => {
+      const row = extras[i];
+      if (!row) return;
+      const linked = new Set(row.links.map((link) => decodeURIComponent(new URL(link).pathname)));
+      for (const video of ['ball_track.mp4', 'ball_track.avi']) {
+        const file = path.join(out, record[0], video);
+        if (fs.existsSync(file)) {
+          videos++;
+          check(linked.has(file), `row of ${record[0]} has no link to its ${video}`);
+        }
+      }
+      if (fs.existsSync(path.join(out, record[0], 'motion.json'))) {
+        motions++;
+        check(/launch|gravity/.test(row.motion), `row of ${record[0]} shows no motion figures: "${row.motion}"`);
+      }
+    });
+    check(videos > 0 && motions > 0, 'no clip has a video and a motion.json; those checks prove nothing');
+
     // Links: each one names a file or folder that exists.
     const links = await page.$$eval('a[href]', (all) => all.map((a) => a.href));
     check(links.length > 0, 'no links on the page');

@@ -2,26 +2,30 @@
 
 #include <opencv2/imgproc.hpp>
 
-const Contours& LocalSearch::search(const ForegroundExtractor& foreground, const cv::Rect& region)
+cv::Rect LocalSearch::markModel(const ForegroundExtractor& foreground, const cv::Rect& region)
 {
     const cv::Mat& modelMask = foreground.foregroundMask();
     const cv::Rect inside = region & cv::Rect(0, 0, modelMask.cols, modelMask.rows);
     contours_.clear();
+    if (!inside.empty())
+        cv::threshold(modelMask(inside), markedMask_, 0.0, 255.0, cv::THRESH_BINARY);
+    return inside;
+}
+
+const Contours& LocalSearch::search(const ForegroundExtractor& foreground, const cv::Rect& region)
+{
+    const cv::Rect inside = markModel(foreground, region);
     if (inside.empty())
         return contours_;
-    cv::threshold(modelMask(inside), markedMask_, 0.0, 255.0, cv::THRESH_BINARY);
     return findContours(foreground, inside);
 }
 
 const Contours& LocalSearch::searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
                                           const cv::Rect& region, BallColour& colour)
 {
-    const cv::Mat& modelMask = foreground.foregroundMask();
-    const cv::Rect inside = region & cv::Rect(0, 0, modelMask.cols, modelMask.rows);
-    contours_.clear();
+    const cv::Rect inside = markModel(foreground, region);
     if (inside.empty())
         return contours_;
-    cv::threshold(modelMask(inside), markedMask_, 0.0, 255.0, cv::THRESH_BINARY);
     colour.match(frame, inside, colourMask_);
     cv::bitwise_and(markedMask_, colourMask_, markedMask_, cv::noArray());
     return findContours(foreground, inside);

@@ -20,6 +20,9 @@ public:
                                  const cv::Rect& region, BallColour& colour);
 
 private:
+    // Fills `markedMask_` with what the model marked inside `region` and returns the part
+    // of `region` inside the frame; empty, with no contours, when nothing of it is.
+    cv::Rect markModel(const ForegroundExtractor& foreground, const cv::Rect& region);
     // Cleans `markedMask_`, which covers `inside`, and finds its contours.
     const Contours& findContours(const ForegroundExtractor& foreground, const cv::Rect& inside);
 

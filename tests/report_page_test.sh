@@ -50,7 +50,8 @@ cp "$source_dir/tests/browser/page_test.js" "$modules/page_test.js"
 mkdir "$work/clips"
 "$make_clip" "$work/clips/serve #1 ?.avi" width=160 height=120 frames=20 >/dev/null
 "$make_clip" "$work/clips/throw.avi" width=160 height=120 frames=20 path=ballistic >/dev/null
-head -c 4096 /dev/urandom >"$work/clips/broken.avi"
+# Fixed bytes that no demuxer takes: random ones are, once in a long while, probed as a stream.
+yes "not a video" | head -c 4096 >"$work/clips/broken.avi"
 # Every picture and link the page can show: ball_path.png, motion.png, the video.
 printf 'motion=true\nannotated video=true\n' >"$work/settings.txt"
 

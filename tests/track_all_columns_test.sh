@@ -52,7 +52,8 @@ mkdir "$work/clips"
 "$make_clip" "$work/clips/noscale.avi" width=160 height=120 frames=20 slope=-0.15 >/dev/null
 "$make_clip" "$work/clips/garbled.avi" width=160 height=120 frames=20 slope=0.2 >/dev/null
 "$make_clip" "$work/clips/plain.avi" width=160 height=120 frames=20 intercept=40 >/dev/null
-head -c 4096 /dev/urandom >"$work/clips/broken.avi"
+# Fixed bytes that no demuxer takes: random ones are, once in a long while, probed as a stream.
+yes "not a video" | head -c 4096 >"$work/clips/broken.avi"
 printf 'debug=true\n' >"$work/settings.txt"
 
 # --- Usage: options after the clips, attached values, "--", bad options.

@@ -126,7 +126,8 @@ mkdir "$work/clips"
 "$make_clip" "$work/clips/b.avi" width=160 height=120 frames=20 slope=-0.15 >/dev/null
 "$make_clip" "$work/clips/c.avi" width=160 height=120 frames=20 slope=0.2 >/dev/null
 "$make_clip" "$work/clips/rally one.avi" width=160 height=120 frames=20 intercept=40 >/dev/null
-head -c 4096 /dev/urandom >"$work/clips/broken.avi"
+# Fixed bytes that no demuxer takes: random ones are, once in a long while, probed as a stream.
+yes "not a video" | head -c 4096 >"$work/clips/broken.avi"
 clip_count=5
 
 # Runs track-all in $work with the fresh build first on PATH; $1 names the

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 class FrameClock {
 public:
@@ -14,10 +13,6 @@ public:
     // `videoTimeMs`; not a number when there is no way to tell.
     double timeOf(int frameIndex, double videoTimeMs);
 
-    // "frame rate" or "video": where the times come from.
-    std::string source() const { return frameRate_ ? "frame rate" : "video"; }
-
-    double nominalFrameRate() const { return nominalFrameRate_; }
 
 private:
     std::optional<double> frameRate_;

@@ -10,7 +10,8 @@ namespace {
 MotionOptions motionOptions(const TrackerSettings& settings, const FeatureSettings& features,
                             const VideoTiming& timing)
 {
-    const TimeSource source = timing.timeSource == "frame rate" ? TimeSource::FrameRate : TimeSource::Video;
+    // The frames' times come from the setting when it is given, else from the video.
+    const TimeSource source = features.frameRate ? TimeSource::FrameRate : TimeSource::Video;
     return MotionOptions{MotionTiming{source, timing.nominalFrameRate}, settings.gauss, features.ballDiameter,
                          features.pixelsPerMetre};
 }

@@ -7,12 +7,10 @@
 #include "settings.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 // What the outputs may need to know about the clip's times.
 struct VideoTiming {
-    std::string timeSource;        // "video" or "frame rate"
     double nominalFrameRate = 0.0; // the container's frames per second, 0 when unknown
 };
 

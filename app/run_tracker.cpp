@@ -113,7 +113,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     FrameClock clock(features.frameRate, video.nominalFrameRate());
     const std::unique_ptr<BallTracker> tracker = makeTracker(settings, features);
     const std::vector<std::unique_ptr<FrameOutput>> outputs =
-        makeFrameOutputs(settings, features, VideoTiming{clock.source(), clock.nominalFrameRate()});
+        makeFrameOutputs(settings, features, VideoTiming{video.nominalFrameRate()});
     TrailBuilder trail;
     ProgressLine progress(err, options.progressLine, video.frameCount());
     int frameIndex = -1;

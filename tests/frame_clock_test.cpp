@@ -48,10 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"NoTimeAndNoRate", std::nullopt, 0.0, {kNoTime, kNoTime}, {kNoTime, kNoTime}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameClock, NamesItsSource)
-{
-    EXPECT_EQ(FrameClock(std::nullopt, 30.0).source(), "video");
-    EXPECT_EQ(FrameClock(24.0, 30.0).source(), "frame rate");
-}
-
 } // namespace

@@ -1,4 +1,6 @@
-#include "error_line.h"
+#include "app/error_line.h"
+
+namespace bt {
 
 namespace {
 
@@ -45,3 +47,5 @@ void writeErrorLine(std::ostream& err, const char* message)
     }
     err << std::endl;
 }
+
+} // namespace bt

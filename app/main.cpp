@@ -1,4 +1,6 @@
-#include "run_tracker.h"
+#include "app/run_tracker.h"
+
+using namespace bt;
 
 int main(int argc, char* argv[])
 {

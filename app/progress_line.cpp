@@ -1,7 +1,9 @@
-#include "progress_line.h"
+#include "app/progress_line.h"
 
 #include <cmath>
 #include <cstdio>
+
+namespace bt {
 
 namespace {
 
@@ -67,3 +69,5 @@ void ProgressLine::erase()
     terminal_ << kClearLine << std::flush;
     shown_ = false;
 }
+
+} // namespace bt

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+namespace bt {
+
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
@@ -41,3 +43,5 @@ private:
 // The line's text: "frame D/T  F fps  M:SS left", without the parts that are unknown
 // (the total, a rate before any time has passed, the time left past the total).
 std::string progressText(long framesDone, long totalFrames, double elapsedSeconds);
+
+} // namespace bt

@@ -1,9 +1,11 @@
-#include "run_choices.h"
+#include "app/run_choices.h"
 
-#include "annotated_video.h"
-#include "follow_tracker.h"
-#include "motion_output.h"
-#include "track_file.h"
+#include "outputs/annotated_video.h"
+#include "track/follow/follow_tracker.h"
+#include "outputs/motion_output.h"
+#include "outputs/track_file.h"
+
+namespace bt {
 
 namespace {
 
@@ -47,3 +49,5 @@ std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings
         outputs.push_back(std::make_unique<AnnotatedVideoWriter>(videoFrameRate(features, timing)));
     return outputs;
 }
+
+} // namespace bt

@@ -1,13 +1,15 @@
 // What a run does beyond the classic outputs, chosen once at start-up from the settings.
 #pragma once
 
-#include "ball_tracker.h"
-#include "feature_settings.h"
-#include "frame_output.h"
-#include "settings.h"
+#include "track/ball_tracker.h"
+#include "settings/feature_settings.h"
+#include "outputs/frame_output.h"
+#include "settings/settings.h"
 
 #include <memory>
 #include <vector>
+
+namespace bt {
 
 // What the outputs may need to know about the clip's times.
 struct VideoTiming {
@@ -22,3 +24,5 @@ std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const 
 std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings& settings,
                                                            const FeatureSettings& features,
                                                            const VideoTiming& timing);
+
+} // namespace bt

@@ -1,10 +1,12 @@
-#include "error_line.h"
-#include "run_tracker.h"
+#include "app/error_line.h"
+#include "app/run_tracker.h"
 
 #include <exception>
 #include <iostream>
 
 #include <unistd.h>
+
+namespace bt {
 
 int runProgram(int argc, const char* const argv[], const RunOptions& options)
 {
@@ -22,3 +24,5 @@ int runProgram(int argc, const char* const argv[], const RunOptions& options)
     }
     return 1;
 }
+
+} // namespace bt

@@ -1,18 +1,18 @@
-#include "run_tracker.h"
+#include "app/run_tracker.h"
 
-#include "ball_trail.h"
-#include "ball_tracker.h"
-#include "debug_overlay.h"
-#include "feature_settings.h"
-#include "foreground_extractor.h"
-#include "frame_clock.h"
-#include "frame_output.h"
-#include "frame_source.h"
-#include "progress_line.h"
-#include "run_choices.h"
-#include "settings.h"
-#include "track_report.h"
-#include "tracking.h"
+#include "outputs/ball_trail.h"
+#include "track/ball_tracker.h"
+#include "outputs/debug_overlay.h"
+#include "settings/feature_settings.h"
+#include "detect/foreground_extractor.h"
+#include "io/frame_clock.h"
+#include "outputs/frame_output.h"
+#include "io/frame_source.h"
+#include "app/progress_line.h"
+#include "app/run_choices.h"
+#include "settings/settings.h"
+#include "outputs/track_report.h"
+#include "track/tracking.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace bt {
 
 namespace {
 
@@ -167,3 +169,5 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
     return finishOutputs(outputs, RunSummary{report, tracker->reportedSegment(), frameIndex + 1}, err);
 }
+
+} // namespace bt

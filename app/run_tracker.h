@@ -1,9 +1,11 @@
 // One run of the tracker over one video, from the command line to the exit status.
 #pragma once
 
-#include "frame_source.h"
+#include "io/frame_source.h"
 
 #include <ostream>
+
+namespace bt {
 
 // How a run is carried out; the outputs are the same either way.
 struct RunOptions {
@@ -23,3 +25,5 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
 // turned into one "Error: " line on standard error and status 1, and the progress
 // line when standard error is a terminal.
 int runProgram(int argc, const char* const argv[], const RunOptions& options = RunOptions());
+
+} // namespace bt

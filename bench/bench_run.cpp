@@ -16,8 +16,8 @@
 // byte after every run; a difference ends the benchmark with status 1. Everything,
 // the table included (table.txt, runs.csv), goes under OUT_DIR.
 
-#include "frame_source.h"
-#include "timed_process.h"
+#include "io/frame_source.h"
+#include "bench/timed_process.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -34,6 +34,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace bt;
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 //
 //   micro-benchmarks [Google Benchmark flags]
 
-#include "ball_trail.h"
-#include "frame_queue.h"
-#include "settings.h"
+#include "outputs/ball_trail.h"
+#include "io/frame_queue.h"
+#include "settings/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,8 @@
 #include <string>
 
 #include <unistd.h>
+
+using namespace bt;
 
 namespace fs = std::filesystem;
 

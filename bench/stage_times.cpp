@@ -9,10 +9,10 @@
 // time spent waiting for a frame. Uses the tracker's default settings and OpenCV's
 // default threading.
 
-#include "ball_trail.h"
-#include "frame_source.h"
-#include "settings.h"
-#include "tracking.h"
+#include "outputs/ball_trail.h"
+#include "io/frame_source.h"
+#include "settings/settings.h"
+#include "track/tracking.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

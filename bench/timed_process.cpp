@@ -1,4 +1,4 @@
-#include "timed_process.h"
+#include "bench/timed_process.h"
 
 #include <chrono>
 
@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace bt {
 
 TimedRun runTimed(const std::vector<std::string>& argv, const std::string& workDir, const std::string& outPath,
                   const std::string& errPath)
@@ -45,3 +47,5 @@ TimedRun runTimed(const std::vector<std::string>& argv, const std::string& workD
         run.exitStatus = 128 + WTERMSIG(status);
     return run;
 }
+
+} // namespace bt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace bt {
+
 struct TimedRun {
     int exitStatus = -1;     // 0..255, or 128 + signal number when killed by a signal
     double wallSeconds = 0.0; // from fork to the end of the wait
@@ -15,3 +17,5 @@ struct TimedRun {
 // /dev/null and standard output and error into `outPath` and `errPath`.
 TimedRun runTimed(const std::vector<std::string>& argv, const std::string& workDir, const std::string& outPath,
                   const std::string& errPath);
+
+} // namespace bt

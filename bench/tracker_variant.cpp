@@ -6,7 +6,9 @@
 //   serial-tracker VIDEO
 //   threaded-tracker VIDEO
 
-#include "run_tracker.h"
+#include "app/run_tracker.h"
+
+using namespace bt;
 
 #ifndef READER_THREAD
 #error "build with READER_THREAD=true or READER_THREAD=false"

@@ -10,8 +10,8 @@
 //   - a file with LF line ends and its CR LF twin convert alike.
 // A broken property aborts, so libFuzzer keeps the input that broke it.
 
-#include "feature_settings.h"
-#include "settings.h"
+#include "settings/feature_settings.h"
+#include "settings/settings.h"
 
 #include <cmath>
 #include <cstddef>
@@ -24,6 +24,8 @@
 #include <string>
 
 #include <unistd.h>
+
+using namespace bt;
 
 namespace {
 

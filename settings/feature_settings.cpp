@@ -1,6 +1,8 @@
-#include "feature_settings.h"
+#include "settings/feature_settings.h"
 
 #include <cmath>
+
+namespace bt {
 
 namespace {
 
@@ -61,3 +63,5 @@ FeatureSettings toFeatureSettings(const SettingsMap& settings)
     features.annotatedVideo = readSwitch(settings, "annotated video");
     return features;
 }
+
+} // namespace bt

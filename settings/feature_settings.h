@@ -2,9 +2,11 @@
 // exactly as it was.
 #pragma once
 
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <optional>
+
+namespace bt {
 
 enum class TrackingMode { Classic, Follow };
 
@@ -22,3 +24,5 @@ struct FeatureSettings {
 // Converts the opt-in keys in a fixed order; an absent key keeps its default. Throws
 // SettingsError on the first value that does not convert or cannot be used.
 FeatureSettings toFeatureSettings(const SettingsMap& settings);
+
+} // namespace bt

@@ -1,7 +1,9 @@
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <fstream>
 #include <utility>
+
+namespace bt {
 
 namespace {
 
@@ -35,3 +37,5 @@ SettingsMap loadSettings(const std::string& fileName)
         settings.emplace(key, value);
     return settings;
 }
+
+} // namespace bt

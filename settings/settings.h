@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace bt {
+
 // Key to value as read from the settings file; both are raw byte strings.
 using SettingsMap = std::unordered_map<std::string, std::string>;
 
@@ -47,3 +49,5 @@ TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& not
 // Conversions with the rules and messages of the settings file; exposed for tests.
 int parseIntSetting(const std::string& value);       // throws std::invalid_argument / std::out_of_range
 double parseDoubleSetting(const std::string& value); // throws std::invalid_argument / std::out_of_range
+
+} // namespace bt

@@ -1,8 +1,10 @@
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+namespace bt {
 
 int parseIntSetting(const std::string& value)
 {
@@ -67,3 +69,5 @@ TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& not
     typed.thresh = convert(settings, "thresh", parseIntSetting);
     return typed;
 }
+
+} // namespace bt

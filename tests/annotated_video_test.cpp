@@ -1,10 +1,10 @@
 // The annotated video's drawing and its encoder: what is drawn where, the file's
 // name and life cycle, and that the queue keeps every frame in order.
-#include "annotated_video.h"
-#include "video_encoder.h"
+#include "outputs/annotated_video.h"
+#include "io/video_encoder.h"
 
-#include "in_temp_dir.h"
-#include "test_support.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

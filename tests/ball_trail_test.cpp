@@ -1,8 +1,8 @@
 // The trail composite built as frames arrive, and the red line on it.
-#include "ball_trail.h"
+#include "outputs/ball_trail.h"
 
-#include "in_temp_dir.h"
-#include "test_support.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using namespace bt;
 
 namespace {
 

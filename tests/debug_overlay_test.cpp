@@ -1,9 +1,9 @@
 // Debug mode's overlays on the current frame and its snapshot files.
-#include "debug_overlay.h"
+#include "outputs/debug_overlay.h"
 
-#include "in_temp_dir.h"
-#include "test_support.h"
-#include "tracking.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/test_support.h"
+#include "track/tracking.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using namespace bt;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The tracker program run as a real process in a fresh working folder: the
 // command line, start-up failures and their exit statuses, and the frame loop
 // reading the whole clip.
-#include "settings.h"
-#include "test_support.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace bt;
 
 namespace fs = std::filesystem;
 

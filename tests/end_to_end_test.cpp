@@ -1,6 +1,6 @@
 // The real tracker on generated clips: the fit against the clip's true path, the red
 // line, the trail, the debug snapshots, and the outputs with debug on and off.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

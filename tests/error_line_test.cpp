@@ -1,6 +1,6 @@
 // The line the program prints when a run ends on an exception: "Error: ", the
 // message, one line whatever the message's own line breaks.
-#include "error_line.h"
+#include "app/error_line.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+
+using namespace bt;
 
 namespace {
 

@@ -1,13 +1,15 @@
 // The opt-in keys: what each value turns on, and the one-line errors that end a run at
 // start-up, after the seven classic keys.
-#include "feature_settings.h"
-#include "test_support.h"
+#include "settings/feature_settings.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <sstream>
 #include <string>
+
+using namespace bt;
 
 namespace {
 

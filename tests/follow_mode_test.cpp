@@ -1,8 +1,8 @@
 // Follow mode end to end on generated hard cases, scored against the clips' labels;
 // the segments of a ball that is lost and found again; classic mode unchanged when
 // it is named.
-#include "test_support.h"
-#include "track_score.h"
+#include "tests/support/test_support.h"
+#include "eval/track_score.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

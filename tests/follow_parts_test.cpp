@@ -1,11 +1,11 @@
 // The parts of follow mode on their own: which segment is reported, the motion
 // model on a thrown ball, and the ball's core inside merged and blurred blobs.
-#include "ball_core.h"
-#include "ball_likeness.h"
-#include "follow_acquisition.h"
-#include "debug_overlay.h"
-#include "motion_model.h"
-#include "track_segments.h"
+#include "track/follow/ball_core.h"
+#include "track/follow/ball_likeness.h"
+#include "track/follow/follow_acquisition.h"
+#include "outputs/debug_overlay.h"
+#include "track/follow/motion_model.h"
+#include "track/follow/track_segments.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Frame times: the video's own, counted from frame 0, or k / "frame rate" when set.
-#include "frame_clock.h"
+#include "io/frame_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

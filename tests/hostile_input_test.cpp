@@ -1,8 +1,8 @@
 // The tracker given videos it cannot or can barely use: every run must end by itself
 // with its outputs or with one error line and a non-zero status, and leave nothing
 // half-written in the working folder.
-#include "bounded_run.h"
-#include "test_support.h"
+#include "tests/support/bounded_run.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>

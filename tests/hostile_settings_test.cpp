@@ -2,9 +2,9 @@
 // enormous lines and files, a folder or an unreadable file in the settings file's
 // place, and every key malformed in turn. Each run ends by itself, either as an
 // ordinary run or with its one error line and status 2 before any output is written.
-#include "bounded_run.h"
-#include "settings.h"
-#include "test_support.h"
+#include "tests/support/bounded_run.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using namespace bt;
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // Peak memory of a run does not grow with the length of the clip.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

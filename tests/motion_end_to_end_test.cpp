@@ -1,6 +1,6 @@
 // The real tracker with "motion" on, over generated throws, drops and rolls: the
 // figures in "motion.json" against the clip's true path and scale.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The ballistic fit over samples with known times: recovered launch, acceleration and
 // angle, the edge cases of few points, straight and flat paths, and broken times.
-#include "motion_fit.h"
+#include "motion/motion_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

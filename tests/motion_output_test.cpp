@@ -1,13 +1,13 @@
 // The motion output fed frame by frame: which points it fits, the scale from the
 // ball's size, the document it writes in every case, its pictures and its failures.
-#include "ball_path.h"
-#include "frame_output.h"
-#include "in_temp_dir.h"
-#include "motion_json.h"
-#include "motion_output.h"
-#include "motion_plots.h"
-#include "motion_scale.h"
-#include "test_support.h"
+#include "motion/render/ball_path.h"
+#include "outputs/frame_output.h"
+#include "tests/support/in_temp_dir.h"
+#include "motion/motion_json.h"
+#include "outputs/motion_output.h"
+#include "motion/render/motion_plots.h"
+#include "motion/motion_scale.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +20,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The progress line: its text, how often it is drawn, that it is erased, and that the
 // program shows it only when standard error is a terminal (a pseudo-terminal here).
-#include "progress_line.h"
+#include "app/progress_line.h"
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace bt;
 
 namespace {
 

@@ -2,11 +2,11 @@
 // decoder errors delivered where their frame would have come, a stop that decodes at
 // most the queued frames beyond it, and whole runs that write the same bytes and end
 // the same way with the reader thread on and off.
-#include "frame_queue.h"
-#include "frame_source.h"
-#include "run_tracker.h"
-#include "settings.h"
-#include "test_support.h"
+#include "io/frame_queue.h"
+#include "io/frame_source.h"
+#include "app/run_tracker.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using namespace bt;
 
 namespace {
 

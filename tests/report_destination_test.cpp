@@ -2,9 +2,9 @@
 // a FIFO nobody reads, a folder the run may not write to, a file that may not grow.
 // The run must end with the message for its case and status 1, leave no temporary or
 // truncated report behind, and keep a symbolic link a link.
-#include "bounded_run.h"
-#include "test_support.h"
-#include "track_report.h"
+#include "tests/support/bounded_run.h"
+#include "tests/support/test_support.h"
+#include "outputs/track_report.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace bt;
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The sample-clip tool's ballistic paths: the ground truth is a free flight with
 // the asked-for velocity and gravity, and the ball is drawn where it says.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

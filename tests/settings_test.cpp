@@ -1,7 +1,7 @@
 // The settings file reader and the conversion to the typed record, against the
 // documented line format, defaults, conversion rules and messages.
-#include "settings.h"
-#include "test_support.h"
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The real tracker with the opt-in keys: runs that leave them off write exactly what
 // runs without them write, and "track.csv" lists every processed frame with the
 // trajectory's own points.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The line fit, the track statistics and the two text outputs.
-#include "track_report.h"
+#include "outputs/track_report.h"
 
-#include "in_temp_dir.h"
-#include "test_support.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using namespace bt;
 
 namespace {
 

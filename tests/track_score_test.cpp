@@ -1,12 +1,14 @@
 // The scorer of a track file against labels: the hit radius, false positives on
 // invisible or unlabelled frames, misses, and the input errors.
-#include "test_support.h"
-#include "track_score.h"
+#include "tests/support/test_support.h"
+#include "eval/track_score.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+
+using namespace bt;
 
 namespace {
 

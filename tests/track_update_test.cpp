@@ -1,5 +1,5 @@
 // Candidate selection and the per-frame track rules on hand-made contours.
-#include "tracking.h"
+#include "track/tracking.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace bt;
 
 namespace {
 

@@ -5,11 +5,13 @@
 // Prints the counts, then precision, recall and F1, one "name value" a line.
 // Status 2 with one line on standard error when a file cannot be read.
 
-#include "track_score.h"
+#include "eval/track_score.h"
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+using namespace bt;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // tests run as root.
 #pragma once
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // directory, as the tracker's outputs land in its working directory.
 #pragma once
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

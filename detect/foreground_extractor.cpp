@@ -1,0 +1,26 @@
+#include "detect/foreground_extractor.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace bt {
+
+ForegroundExtractor::ForegroundExtractor(int gauss, int thresh)
+    : backgroundModel_(cv::createBackgroundSubtractorMOG2(0, 50.0, true)),
+      kernelSize_(gauss, gauss),
+      threshold_(static_cast<double>(thresh))
+{
+}
+
+const Contours& ForegroundExtractor::extractForeground(const cv::Mat& frame)
+{
+    cv::GaussianBlur(frame, blurredFrame_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    backgroundModel_->apply(blurredFrame_, foregroundMask_, -1.0);
+    cv::threshold(foregroundMask_, thresholdedMask_, threshold_, 255.0, cv::THRESH_BINARY);
+    cv::GaussianBlur(thresholdedMask_, cleanedMask_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    // findContours resizes the list and every entry to this frame's contours, so the
+    // list is not cleared first: entries keep their storage from frame to frame.
+    cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
+    return contours_;
+}
+
+} // namespace bt

@@ -1,0 +1,72 @@
+#include "motion/motion_scale.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace bt {
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    if (values.size() % 2 == 1)
+        return values[middle];
+    const double upper = values[middle];
+    const double lower = *std::max_element(values.begin(), values.begin() + middle);
+    return (lower + upper) / 2.0;
+}
+
+} // namespace
+
+double blurSpreadPx(int blurKernel)
+{
+    if (blurKernel <= 1)
+        return 0.0;
+    // The sigma OpenCV derives from the kernel size. The background model flags a
+    // blurred edge as foreground out to about 1.5 sigma beyond the ball on either side
+    // (measured on generated clips, kernels 5 to 21); the kernel's half-width on each
+    // side is as far as it can reach.
+    const double sigma = 0.3 * ((blurKernel - 1) * 0.5 - 1.0) + 0.8;
+    return std::min(3.0 * sigma, static_cast<double>(blurKernel - 1));
+}
+
+std::optional<double> ballDiameterPx(const cv::Mat& thresholdedMask, const cv::Rect& box, int blurKernel)
+{
+    const cv::Rect inside = box & cv::Rect(0, 0, thresholdedMask.cols, thresholdedMask.rows);
+    if (inside.empty())
+        return std::nullopt;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(thresholdedMask(inside), labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int label = 1; label < count; ++label)
+        if (largest == 0 || stats.at<int>(label, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = label;
+    if (largest == 0)
+        return std::nullopt;
+    const int width = stats.at<int>(largest, cv::CC_STAT_WIDTH);
+    const int height = stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    const int shorterSide = std::min(width, height);
+    return std::max(shorterSide - blurSpreadPx(blurKernel), 1.0);
+}
+
+MotionScale motionScale(std::vector<double> extentsPx, std::optional<double> ballDiameterMetres,
+                        std::optional<double> pixelsPerMetre)
+{
+    MotionScale scale;
+    if (!extentsPx.empty())
+        scale.ballDiameterPx = median(std::move(extentsPx));
+    if (pixelsPerMetre) {
+        scale.source = ScaleSource::PixelsPerMetre;
+        scale.metresPerPixel = 1.0 / *pixelsPerMetre;
+    } else if (ballDiameterMetres) {
+        scale.source = ScaleSource::BallDiameter;
+        if (scale.ballDiameterPx && *scale.ballDiameterPx > 0.0)
+            scale.metresPerPixel = *ballDiameterMetres / *scale.ballDiameterPx;
+    }
+    return scale;
+}
+
+} // namespace bt

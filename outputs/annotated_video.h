@@ -1,0 +1,38 @@
+// "ball_track.mp4" (or "ball_track.avi"): the clip as read with the track drawn on it.
+#pragma once
+
+#include "outputs/frame_output.h"
+#include "io/video_encoder.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace bt {
+
+class AnnotatedVideoWriter : public FrameOutput {
+public:
+    // Frames are written at `framesPerSecond`, the clip's own rate.
+    explicit AnnotatedVideoWriter(double framesPerSecond);
+
+    // Queues the frame with the track so far drawn on it; the file opens on the first
+    // frame, in its size.
+    void add(const FrameRecord& record) override;
+    // Puts the file in place. A video that cannot be written is skipped, like the
+    // pictures: this never throws.
+    void finish(const RunSummary& summary) override;
+
+private:
+    double framesPerSecond_;
+    VideoEncoder encoder_;
+    bool opened_ = false;
+    bool failed_ = false;
+    std::vector<FramePoint> points_; // every accepted point so far
+};
+
+// Draws onto `image` the accepted centres of `points` joined by a line within each
+// segment, the box of the frame's own point and, when the mode predicts, where it
+// expected the ball with its gate.
+void drawTrackOverlay(cv::Mat& image, const std::vector<FramePoint>& points, const FrameRecord& record);
+
+} // namespace bt

@@ -1,0 +1,57 @@
+// The per-frame outputs a run can ask for, fed by the frame loop as frames arrive.
+#pragma once
+
+#include "io/output_error.h"
+#include "outputs/track_report.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace bt {
+
+// The ball's accepted point on one frame.
+struct FramePoint {
+    cv::Point centre; // the trajectory's integer centre
+    cv::Rect box;     // the accepted box on the cleaned mask
+    int segment = 0;  // unbroken run of accepted points it belongs to, from 0
+};
+
+// Where the tracker expected the ball, when the mode predicts.
+struct FramePrediction {
+    cv::Point2f centre;
+    float gateRadius = 0.0f;
+};
+
+// Everything the loop knows about one processed frame; the images are valid only
+// during the call that receives the record.
+struct FrameRecord {
+    int frameIndex = 0;
+    double time = 0.0;                  // seconds since frame 0
+    const cv::Mat& frame;               // as read, before any overlay
+    const cv::Mat& cleanedMask;         // the mask the contours were found in
+    const cv::Mat& thresholdedMask;     // before the second blur: blobs at their true size
+    std::optional<FramePoint> point;    // set when a point joined the track on this frame
+    std::optional<FramePrediction> prediction;
+};
+
+// What the run knows once the loop is over.
+struct RunSummary {
+    const TrackReport& report;   // the report's numbers
+    int reportedSegment = 0;     // the segment the report describes
+    int framesProcessed = 0;
+};
+
+class FrameOutput {
+public:
+    virtual ~FrameOutput() = default;
+    // Takes one processed frame, in reading order.
+    virtual void add(const FrameRecord& record) = 0;
+    // Completes the output after the loop. Throws OutputError for a data file that
+    // could not be written; a picture that cannot be written is skipped.
+    virtual void finish(const RunSummary& summary) = 0;
+};
+
+} // namespace bt

@@ -1,0 +1,31 @@
+// "track.csv": one row per processed frame, written as the frames arrive.
+#pragma once
+
+#include "outputs/frame_output.h"
+#include "io/replacing_file.h"
+
+#include <string>
+
+namespace bt {
+
+class TrackFileWriter : public FrameOutput {
+public:
+    // `withSegment` adds the segment column, for modes whose track can break into runs.
+    explicit TrackFileWriter(bool withSegment);
+
+    // Appends the frame's row; the file becomes visible only at finish().
+    void add(const FrameRecord& record) override;
+    // Puts "track.csv" in place; throws OutputError when it could not be written.
+    void finish(const RunSummary& summary) override;
+
+private:
+    bool withSegment_;
+    ReplacingFile file_;
+};
+
+// One row without its line end: frame,time,visible,x,y,width,height[,segment]; the
+// point's fields are empty when no point joined the track on the frame, the time when
+// it is not a finite number.
+std::string trackFileRow(const FrameRecord& record, bool withSegment);
+
+} // namespace bt

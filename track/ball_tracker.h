@@ -1,0 +1,58 @@
+// Which blob is the ball this frame: the one interface every tracking mode answers.
+#pragma once
+
+#include "detect/foreground_extractor.h"
+#include "settings/settings.h"
+#include "track/tracking.h"
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace bt {
+
+// One frame as a tracker sees it, after foreground extraction.
+struct FrameInput {
+    int frameIndex = 0;
+    const cv::Mat& frame;                   // as read, before any overlay
+    const ForegroundExtractor& foreground;  // this frame's masks and contours
+};
+
+// The ball as a tracker accepted it on one frame.
+struct BallObservation {
+    cv::Point centre; // the same integer centre as the trajectory's
+    cv::Rect box;     // the accepted blob's box on the cleaned mask
+    int segment = 0;  // which unbroken run of accepted points it belongs to, from 0
+};
+
+// Where a tracker expected the ball on a frame, and how far from there it looked.
+struct BallPrediction {
+    cv::Point2f centre;
+    float gateRadius = 0.0f;
+};
+
+class BallTracker {
+public:
+    virtual ~BallTracker() = default;
+
+    // Takes one frame; Stop ends the frame loop at once.
+    virtual TrackStep update(const FrameInput& input, TrackHooks& hooks) = 0;
+
+    // The point accepted on the frame last updated, if one was.
+    virtual std::optional<BallObservation> accepted() const = 0;
+
+    // The prediction the frame last updated was judged against, if the mode predicts.
+    virtual std::optional<BallPrediction> prediction() const { return std::nullopt; }
+
+    // The track the report, the trail's line and the motion fit describe.
+    virtual const TrackState& reportedTrack() const = 0;
+
+    // The segment of reportedTrack(), as BallObservation::segment numbers them.
+    virtual int reportedSegment() const = 0;
+};
+
+// The classic rules: one segment, right to left, ended by the continuity or missed-frame rule.
+std::unique_ptr<BallTracker> makeClassicTracker(const TrackerSettings& settings);
+
+} // namespace bt

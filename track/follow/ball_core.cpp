@@ -1,0 +1,54 @@
+#include "track/follow/ball_core.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace bt {
+
+namespace {
+
+// Points this close to the deepest depth belong to a core; a streak's core is the
+// line along its middle, a round ball's a small disc.
+constexpr double kRidgeFraction = 0.85;
+
+} // namespace
+
+std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f near)
+{
+    // One pixel of background around the silhouette, so that its edge is an edge.
+    const cv::Rect box = cv::boundingRect(contour);
+    const cv::Point offset(box.x - 1, box.y - 1);
+    silhouette_.create(box.height + 2, box.width + 2, CV_8UC1);
+    silhouette_.setTo(cv::Scalar::all(0));
+    const Contours one{contour};
+    cv::drawContours(silhouette_, one, 0, cv::Scalar::all(255), cv::FILLED, cv::LINE_8, cv::noArray(), 0,
+                     -offset);
+    cv::distanceTransform(silhouette_, depth_, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
+    double deepest = 0.0;
+    cv::minMaxLoc(depth_, nullptr, &deepest, nullptr, nullptr, cv::noArray());
+    if (deepest <= 0.0)
+        return std::nullopt;
+    cv::threshold(depth_, ridge_, kRidgeFraction * deepest, 255.0, cv::THRESH_BINARY);
+    ridge_.convertTo(ridge_, CV_8U);
+    const int count = cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S);
+    std::optional<BallCore> nearest;
+    float nearestDistance = std::numeric_limits<float>::max();
+    for (int label = 1; label < count; ++label) {
+        const cv::Point2f centre(static_cast<float>(centroids_.at<double>(label, 0)) + offset.x,
+                                 static_cast<float>(centroids_.at<double>(label, 1)) + offset.y);
+        const float d = std::hypot(centre.x - near.x, centre.y - near.y);
+        if (d >= nearestDistance)
+            continue;
+        const cv::Rect part(stats_.at<int>(label, cv::CC_STAT_LEFT), stats_.at<int>(label, cv::CC_STAT_TOP),
+                            stats_.at<int>(label, cv::CC_STAT_WIDTH), stats_.at<int>(label, cv::CC_STAT_HEIGHT));
+        double partDeepest = 0.0;
+        cv::minMaxLoc(depth_(part), nullptr, &partDeepest, nullptr, nullptr, labels_(part) == label);
+        nearest = BallCore{centre, static_cast<float>(partDeepest)};
+        nearestDistance = d;
+    }
+    return nearest;
+}
+
+} // namespace bt

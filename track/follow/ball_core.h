@@ -1,0 +1,34 @@
+// The round core of a blob: where the ball is when its blob has merged with its
+// shadow, a hand, the other ball or its own trail, and the middle of a blurred streak.
+#pragma once
+
+#include "track/tracking.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+
+namespace bt {
+
+struct BallCore {
+    cv::Point2f centre; // middle of the deepest points of the silhouette
+    float radius = 0.0f; // the largest circle that fits inside it
+};
+
+class BallCoreFinder {
+public:
+    // Fills the contour's silhouette and returns, of the groups of its deepest points
+    // (those at least nearly as far from the edge as the deepest), the one nearest `near`.
+    std::optional<BallCore> find(const Contour& contour, cv::Point2f near);
+
+private:
+    // Working images, reused by every call.
+    cv::Mat silhouette_;
+    cv::Mat depth_;
+    cv::Mat ridge_;
+    cv::Mat labels_;
+    cv::Mat stats_;
+    cv::Mat centroids_;
+};
+
+} // namespace bt

@@ -1,0 +1,44 @@
+#include "track/follow/local_search.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace bt {
+
+cv::Rect LocalSearch::markModel(const ForegroundExtractor& foreground, const cv::Rect& region)
+{
+    const cv::Mat& modelMask = foreground.foregroundMask();
+    const cv::Rect inside = region & cv::Rect(0, 0, modelMask.cols, modelMask.rows);
+    contours_.clear();
+    if (!inside.empty())
+        cv::threshold(modelMask(inside), markedMask_, 0.0, 255.0, cv::THRESH_BINARY);
+    return inside;
+}
+
+const Contours& LocalSearch::search(const ForegroundExtractor& foreground, const cv::Rect& region)
+{
+    const cv::Rect inside = markModel(foreground, region);
+    if (inside.empty())
+        return contours_;
+    return findContours(foreground, inside);
+}
+
+const Contours& LocalSearch::searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
+                                          const cv::Rect& region, BallColour& colour)
+{
+    const cv::Rect inside = markModel(foreground, region);
+    if (inside.empty())
+        return contours_;
+    colour.match(frame, inside, colourMask_);
+    cv::bitwise_and(markedMask_, colourMask_, markedMask_, cv::noArray());
+    return findContours(foreground, inside);
+}
+
+const Contours& LocalSearch::findContours(const ForegroundExtractor& foreground, const cv::Rect& inside)
+{
+    const cv::Size kernel(foreground.kernelSide(), foreground.kernelSide());
+    cv::GaussianBlur(markedMask_, cleanedMask_, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
+    cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, inside.tl());
+    return contours_;
+}
+
+} // namespace bt

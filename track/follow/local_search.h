@@ -1,0 +1,38 @@
+// A second look near the prediction at a lower threshold: the background model marks a
+// ball darker than what it passes as shadow, and a blurred streak is faint.
+#pragma once
+
+#include "track/follow/ball_colour.h"
+#include "detect/foreground_extractor.h"
+#include "track/tracking.h"
+
+#include <opencv2/core.hpp>
+
+namespace bt {
+
+class LocalSearch {
+public:
+    // The outer contours, in frame coordinates, of everything the background model
+    // marked (foreground and shadow) inside `region`, cleaned with the run's blur.
+    // Valid until the next call.
+    const Contours& search(const ForegroundExtractor& foreground, const cv::Rect& region);
+
+    // The same, keeping only the pixels of `frame` whose colour `colour` takes for the ball's.
+    const Contours& searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
+                                 const cv::Rect& region, BallColour& colour);
+
+private:
+    // Fills `markedMask_` with what the model marked inside `region` and returns the part
+    // of `region` inside the frame; empty, with no contours, when nothing of it is.
+    cv::Rect markModel(const ForegroundExtractor& foreground, const cv::Rect& region);
+    // Cleans `markedMask_`, which covers `inside`, and finds its contours.
+    const Contours& findContours(const ForegroundExtractor& foreground, const cv::Rect& inside);
+
+    cv::Mat colourMask_;
+    // Working images, reused by every search.
+    cv::Mat markedMask_;
+    cv::Mat cleanedMask_;
+    Contours contours_;
+};
+
+} // namespace bt

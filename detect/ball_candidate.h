@@ -1,0 +1,55 @@
+// A ball-like thing seen on one frame, as plain data: what any detector hands the path
+// decision. A few dozen bytes each, so a whole clip's candidates can be kept.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bt {
+
+// Which detector saw a candidate; the path decision may weigh them differently.
+enum class CandidateSource : std::uint8_t {
+    Foreground = 0, // a ball-like blob of the background model's mask
+    Followed = 1,   // the per-frame stage's pick near its prediction (shadow, colour, core)
+    Appearance = 2, // the ball's look followed where the background model is blind
+    Learned = 3,    // a trained detector
+};
+
+// What was measured of one candidate. Lengths in pixels of the decoded frame.
+struct BallCandidate {
+    float x = 0.0f;        // centre, x right
+    float y = 0.0f;        // centre, y down
+    float diameter = 0.0f; // the ball's width across its motion (a streak's short side)
+    float length = 0.0f;   // its extent along its long axis; above `diameter` for a streak
+    float angle = 0.0f;    // direction of the long axis, radians, in [0, pi)
+    float solidity = 0.0f; // blob area over its convex hull's, 0..1
+    float motion = 0.0f;   // local change since the previous frame inside the ball, 0..255
+    float score = 0.0f;    // how ball-like the detector found it, 0..1
+    std::uint8_t colour[3] = {0, 0, 0}; // mean blue, green, red inside the ball
+    CandidateSource source = CandidateSource::Foreground;
+};
+
+// One frame's candidates, in no particular order.
+using FrameCandidates = std::vector<BallCandidate>;
+
+// The candidates of every frame of a clip, frame 0 first; frames keep their places even
+// when they have no candidate.
+class ClipCandidates {
+public:
+    // Appends the next frame's candidates.
+    void addFrame(const FrameCandidates& candidates);
+    // Adds one candidate to an existing frame (a later pass's find).
+    void addToFrame(int frame, const BallCandidate& candidate);
+    // Number of frames added.
+    int frameCount() const { return static_cast<int>(frames_.size()); }
+    // The candidates of `frame`; empty for a frame outside the clip.
+    const FrameCandidates& frame(int frame) const;
+    // Candidates over all frames.
+    std::size_t candidateCount() const;
+
+private:
+    std::vector<FrameCandidates> frames_;
+    FrameCandidates none_; // what frame() gives outside the clip
+};
+
+} // namespace bt

@@ -1,0 +1,150 @@
+#include "detect/candidate_file.h"
+
+#include <array>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bt {
+
+namespace {
+
+constexpr const char* kHeader = "frame,x,y,diameter,length,angle,solidity,motion,score,blue,green,red,source";
+constexpr std::size_t kFields = 13;
+
+const std::array<std::pair<CandidateSource, const char*>, 4> kSourceNames = {{
+    {CandidateSource::Foreground, "foreground"},
+    {CandidateSource::Followed, "followed"},
+    {CandidateSource::Appearance, "appearance"},
+    {CandidateSource::Learned, "learned"},
+}};
+
+const char* sourceName(CandidateSource source)
+{
+    for (const auto& [value, name] : kSourceNames)
+        if (value == source)
+            return name;
+    return "foreground";
+}
+
+[[noreturn]] void fail(int line, const std::string& message)
+{
+    throw CandidateFileError("line " + std::to_string(line) + ": " + message);
+}
+
+std::vector<std::string> split(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream parts(line);
+    while (std::getline(parts, field, ','))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+// A whole field as a finite number, '.' as the decimal point whatever the locale.
+double number(const std::string& field, int line)
+{
+    std::istringstream in(field);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    if (field.empty() || in.fail() || !in.eof() || !std::isfinite(value))
+        fail(line, "\"" + field + "\" is not a number");
+    return value;
+}
+
+std::uint8_t channel(const std::string& field, int line)
+{
+    const double value = number(field, line);
+    if (value < 0.0 || value > 255.0 || value != std::floor(value))
+        fail(line, "colour \"" + field + "\" is not a whole number from 0 to 255");
+    return static_cast<std::uint8_t>(value);
+}
+
+CandidateSource source(const std::string& field, int line)
+{
+    for (const auto& [value, name] : kSourceNames)
+        if (field == name)
+            return value;
+    fail(line, "unknown source \"" + field + "\"");
+}
+
+std::string withoutCarriageReturn(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+void writeCandidateFile(std::ostream& out, const ClipCandidates& clip)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(7);
+    text << "frames," << clip.frameCount() << "\n" << kHeader << "\n";
+    for (int frame = 0; frame < clip.frameCount(); ++frame)
+        for (const BallCandidate& c : clip.frame(frame))
+            text << frame << ',' << c.x << ',' << c.y << ',' << c.diameter << ',' << c.length << ',' << c.angle
+                 << ',' << c.solidity << ',' << c.motion << ',' << c.score << ',' << int(c.colour[0]) << ','
+                 << int(c.colour[1]) << ',' << int(c.colour[2]) << ',' << sourceName(c.source) << "\n";
+    out << text.str();
+}
+
+ClipCandidates readCandidateFile(std::istream& in)
+{
+    std::string line;
+    if (!std::getline(in, line))
+        fail(1, "empty file");
+    const std::vector<std::string> first = split(withoutCarriageReturn(line));
+    if (first.size() != 2 || first[0] != "frames")
+        fail(1, "expected \"frames,N\"");
+    const double frames = number(first[1], 1);
+    if (frames < 0.0 || frames != std::floor(frames) || frames > 1e7)
+        fail(1, "the frame count must be a whole number");
+    if (!std::getline(in, line) || withoutCarriageReturn(line) != kHeader)
+        fail(2, std::string("expected the header \"") + kHeader + "\"");
+
+    std::vector<FrameCandidates> byFrame(static_cast<std::size_t>(frames));
+    int lineNumber = 2;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        line = withoutCarriageReturn(line);
+        if (line.empty())
+            continue;
+        const std::vector<std::string> f = split(line);
+        if (f.size() != kFields)
+            fail(lineNumber, "expected " + std::to_string(kFields) + " fields, found " + std::to_string(f.size()));
+        const double frame = number(f[0], lineNumber);
+        if (frame < 0.0 || frame >= frames || frame != std::floor(frame))
+            fail(lineNumber, "frame " + f[0] + " is outside the clip's " + first[1] + " frames");
+        BallCandidate c;
+        c.x = static_cast<float>(number(f[1], lineNumber));
+        c.y = static_cast<float>(number(f[2], lineNumber));
+        c.diameter = static_cast<float>(number(f[3], lineNumber));
+        c.length = static_cast<float>(number(f[4], lineNumber));
+        c.angle = static_cast<float>(number(f[5], lineNumber));
+        c.solidity = static_cast<float>(number(f[6], lineNumber));
+        c.motion = static_cast<float>(number(f[7], lineNumber));
+        c.score = static_cast<float>(number(f[8], lineNumber));
+        for (int i = 0; i < 3; ++i)
+            c.colour[i] = channel(f[static_cast<std::size_t>(9 + i)], lineNumber);
+        c.source = source(f[12], lineNumber);
+        if (!(c.diameter > 0.0f))
+            fail(lineNumber, "the diameter must be positive");
+        byFrame[static_cast<std::size_t>(frame)].push_back(c);
+    }
+    ClipCandidates clip;
+    for (const FrameCandidates& candidates : byFrame)
+        clip.addFrame(candidates);
+    return clip;
+}
+
+} // namespace bt

@@ -1,0 +1,32 @@
+// A clip's candidates as a text file, so that the path decision can be replayed without
+// the video:
+//
+//   frames,N
+//   frame,x,y,diameter,length,angle,solidity,motion,score,blue,green,red,source
+//   12,301.5,88.25,24,31.5,0.52,0.97,41.2,0.9,30,120,200,foreground
+//
+// one row per candidate, frames counted from 0 and below N, in any order; `source` is
+// foreground, followed, appearance or learned.
+#pragma once
+
+#include "detect/ball_candidate.h"
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+namespace bt {
+
+// A candidate file that cannot be read; the message names the line.
+class CandidateFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes every candidate of `clip`, frame by frame.
+void writeCandidateFile(std::ostream& out, const ClipCandidates& clip);
+
+// Reads a file written by writeCandidateFile (or by hand). Throws CandidateFileError.
+ClipCandidates readCandidateFile(std::istream& in);
+
+} // namespace bt

@@ -1,0 +1,47 @@
+// Where the path decision hands over to a pass that reads the frames again: the ball's
+// appearance followed through frames where the background model could not see it (held
+// or lying still, slow at the end of a swing, come to rest). The pass returns plain
+// candidates; the path is then decided again with them, so the same physical checks
+// judge what it found.
+#pragma once
+
+#include "detect/ball_candidate.h"
+#include "track/follow/ball_path.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bt {
+
+// One stretch to search: from a confident point of the path, frame by frame in
+// `direction` (-1 back, +1 on), up to but not including `untilFrame` (the next point
+// of the path that way, -1 or the clip's frame count at its ends).
+struct ExtensionStart {
+    PathPoint from;
+    int direction = 1;
+    int untilFrame = 0;
+};
+
+// What the pass saw of the ball on one frame; `ball.source` is Appearance.
+struct FrameObservation {
+    int frame = 0;
+    BallCandidate ball;
+};
+
+// The stretches worth searching: before the first point and after the last one of each
+// segment, from that segment's end points, when they are confident. At most two per
+// segment, in frame order.
+std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence);
+
+class PathExtension {
+public:
+    virtual ~PathExtension() = default;
+    // Reads the frames of `videoPath` it needs (a pass of its own) and returns what it
+    // found from each start, in any order, at most one observation per frame and start.
+    // Throws std::runtime_error on a video that cannot be read again.
+    virtual std::vector<FrameObservation> extend(const std::string& videoPath,
+                                                 const std::vector<ExtensionStart>& starts) = 0;
+};
+
+} // namespace bt

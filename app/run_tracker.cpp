@@ -52,15 +52,10 @@ void requireFrameSize(const cv::Mat& frame, const cv::Size& firstSize, int frame
 }
 
 // What the outputs learn about one processed frame.
-FrameRecord frameRecord(int frameIndex, double time, const cv::Mat& frame, const ForegroundExtractor& extractor,
-                        const BallTracker& tracker)
+FrameRecord frameRecord(const FrameDetection& detection, double time, const BallTracker& tracker)
 {
-    FrameRecord record{frameIndex, time, frame, extractor.cleanedMask(), extractor.thresholdedMask(), {}, {}};
-    if (const std::optional<BallObservation> ball = tracker.accepted())
-        record.point = FramePoint{ball->centre, ball->box, ball->segment};
-    if (const std::optional<BallPrediction> predicted = tracker.prediction())
-        record.prediction = FramePrediction{predicted->centre, predicted->gateRadius};
-    return record;
+    return FrameRecord{detection.frameIndex, time, detection.frame, detection.cleanedMask,
+                       detection.thresholdedMask, tracker.accepted(), tracker.prediction()};
 }
 
 // Completes every output, even after one has failed, and reports the first failure.
@@ -131,15 +126,14 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     while (!frame.empty()) {
         ++frameIndex;
         requireFrameSize(frame, frameSize, frameIndex);
-        extractor.extractForeground(frame);
-        trail.add(frameIndex, frame, extractor.cleanedMask());
+        const FrameDetection detection = extractor.extract(frameIndex, frame);
+        trail.add(frameIndex, frame, detection.cleanedMask);
         if (settings.debug) {
-            saveMaskSnapshot(frameIndex, extractor.cleanedMask());
+            saveMaskSnapshot(frameIndex, detection.cleanedMask);
             frame.copyTo(overlayFrame);
         }
-        const TrackStep step = tracker->update(FrameInput{frameIndex, frame, extractor}, hooks);
-        const FrameRecord record = frameRecord(frameIndex, clock.timeOf(frameIndex, frameTimeMs), frame, extractor,
-                                               *tracker);
+        const TrackStep step = tracker->update(detection, hooks);
+        const FrameRecord record = frameRecord(detection, clock.timeOf(frameIndex, frameTimeMs), *tracker);
         for (const std::unique_ptr<FrameOutput>& output : outputs)
             output->add(record);
         progress.update(frameIndex + 1);

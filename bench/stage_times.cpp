@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
         // The tracker reads no frame past a stop; here the later frames are still timed.
         if (!stopped) {
             ++processed;
-            stopped = updateTrack(contours, frames, settings, track, quiet) == TrackStep::Stop;
+            stopped = updateTrack(contours, frames, settings, track, quiet).step == TrackStep::Stop;
         }
         clock.lap(Track);
         trail.add(frames, frame, cleaned);

@@ -11,7 +11,7 @@ ForegroundExtractor::ForegroundExtractor(int gauss, int thresh)
 {
 }
 
-const Contours& ForegroundExtractor::extractForeground(const cv::Mat& frame)
+FrameDetection ForegroundExtractor::extract(int frameIndex, const cv::Mat& frame)
 {
     cv::GaussianBlur(frame, blurredFrame_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
     backgroundModel_->apply(blurredFrame_, foregroundMask_, -1.0);
@@ -20,7 +20,7 @@ const Contours& ForegroundExtractor::extractForeground(const cv::Mat& frame)
     // findContours resizes the list and every entry to this frame's contours, so the
     // list is not cleared first: entries keep their storage from frame to frame.
     cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
-    return contours_;
+    return FrameDetection{frameIndex, frame, foregroundMask_, thresholdedMask_, cleanedMask_, contours_};
 }
 
 } // namespace bt

@@ -1,7 +1,7 @@
 // Per-frame foreground extraction with the run's background model.
 #pragma once
 
-#include "track/tracking.h"
+#include "detect/frame_detection.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/video/background_segm.hpp>
@@ -13,20 +13,10 @@ public:
     // Creates the background model; `gauss` is the side of both blur kernels.
     ForegroundExtractor(int gauss, int thresh);
 
-    // Blurs the frame, updates the model, thresholds and blurs the mask and
-    // returns the outer contours of the cleaned mask. The frame is only read.
-    const Contours& extractForeground(const cv::Mat& frame);
-
-    // The cleaned mask of the latest frame, valid until the next call.
-    const cv::Mat& cleanedMask() const { return cleanedMask_; }
-    // The background model's own mask of the latest frame (255 foreground, 127 shadow).
-    const cv::Mat& foregroundMask() const { return foregroundMask_; }
-    // The thresholded mask before the second blur, where blobs keep their true extent.
-    const cv::Mat& thresholdedMask() const { return thresholdedMask_; }
-    // The outer contours of the latest cleaned mask, as extractForeground returned them.
-    const Contours& contours() const { return contours_; }
-    // Side of both blur kernels.
-    int kernelSide() const { return kernelSize_.width; }
+    // Blurs the frame, updates the model, thresholds and blurs the mask and finds the
+    // outer contours of the cleaned mask. The frame is only read; the record refers to
+    // it and to this extractor's working images, valid until the next call.
+    FrameDetection extract(int frameIndex, const cv::Mat& frame);
 
 private:
     cv::Ptr<cv::BackgroundSubtractorMOG2> backgroundModel_;

@@ -40,12 +40,12 @@ void AnnotatedVideoWriter::finish(const RunSummary& /*summary*/)
     encoder_.finish();
 }
 
-void drawTrackOverlay(cv::Mat& image, const std::vector<FramePoint>& points, const FrameRecord& record)
+void drawTrackOverlay(cv::Mat& image, const std::vector<BallObservation>& points, const FrameRecord& record)
 {
     for (std::size_t i = 1; i < points.size(); ++i)
         if (points[i].segment == points[i - 1].segment)
             cv::line(image, points[i - 1].centre, points[i].centre, kTrackColour, 2, cv::LINE_AA);
-    for (const FramePoint& point : points)
+    for (const BallObservation& point : points)
         cv::circle(image, point.centre, 2, kTrackColour, cv::FILLED, cv::LINE_AA);
     if (record.point)
         cv::rectangle(image, record.point->box, kBoxColour, 2);

@@ -27,12 +27,12 @@ private:
     VideoEncoder encoder_;
     bool opened_ = false;
     bool failed_ = false;
-    std::vector<FramePoint> points_; // every accepted point so far
+    std::vector<BallObservation> points_; // every accepted point so far
 };
 
 // Draws onto `image` the accepted centres of `points` joined by a line within each
 // segment, the box of the frame's own point and, when the mode predicts, where it
 // expected the ball with its gate.
-void drawTrackOverlay(cv::Mat& image, const std::vector<FramePoint>& points, const FrameRecord& record);
+void drawTrackOverlay(cv::Mat& image, const std::vector<BallObservation>& points, const FrameRecord& record);
 
 } // namespace bt

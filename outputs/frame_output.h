@@ -3,6 +3,7 @@
 
 #include "io/output_error.h"
 #include "outputs/track_report.h"
+#include "track/ball_tracker.h"
 
 #include <opencv2/core.hpp>
 
@@ -12,19 +13,6 @@
 
 namespace bt {
 
-// The ball's accepted point on one frame.
-struct FramePoint {
-    cv::Point centre; // the trajectory's integer centre
-    cv::Rect box;     // the accepted box on the cleaned mask
-    int segment = 0;  // unbroken run of accepted points it belongs to, from 0
-};
-
-// Where the tracker expected the ball, when the mode predicts.
-struct FramePrediction {
-    cv::Point2f centre;
-    float gateRadius = 0.0f;
-};
-
 // Everything the loop knows about one processed frame; the images are valid only
 // during the call that receives the record.
 struct FrameRecord {
@@ -33,8 +21,8 @@ struct FrameRecord {
     const cv::Mat& frame;               // as read, before any overlay
     const cv::Mat& cleanedMask;         // the mask the contours were found in
     const cv::Mat& thresholdedMask;     // before the second blur: blobs at their true size
-    std::optional<FramePoint> point;    // set when a point joined the track on this frame
-    std::optional<FramePrediction> prediction;
+    std::optional<BallObservation> point;     // set when a point joined the track on this frame
+    std::optional<BallPrediction> prediction; // set when the mode predicts
 };
 
 // What the run knows once the loop is over.

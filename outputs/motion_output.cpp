@@ -23,7 +23,7 @@ void MotionOutput::add(const FrameRecord& record)
         firstFrame_ = record.frame.clone();
     if (!record.point)
         return;
-    const FramePoint& point = *record.point;
+    const BallObservation& point = *record.point;
     const MotionSample sample{record.frameIndex, record.time, cv::Point2d(point.centre)};
     points_.push_back(
         AcceptedPoint{sample, point.segment, ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});

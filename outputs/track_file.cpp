@@ -29,7 +29,7 @@ std::string trackFileRow(const FrameRecord& record, bool withSegment)
 {
     std::string row = std::to_string(record.frameIndex) + "," + formatTime(record.time) + ",";
     if (record.point) {
-        const FramePoint& point = *record.point;
+        const BallObservation& point = *record.point;
         row += "1," + std::to_string(point.centre.x) + "," + std::to_string(point.centre.y) + "," +
                std::to_string(point.box.width) + "," + std::to_string(point.box.height);
         if (withSegment)

@@ -20,9 +20,9 @@ namespace {
 
 const cv::Vec3b kBlack(0, 0, 0);
 
-FramePoint pointAt(int x, int y, int segment)
+BallObservation pointAt(int x, int y, int segment)
 {
-    return FramePoint{cv::Point(x, y), cv::Rect(x - 5, y - 5, 11, 11), segment};
+    return BallObservation{cv::Point(x, y), cv::Rect(x - 5, y - 5, 11, 11), segment};
 }
 
 bool isBlack(const cv::Mat& image, int x, int y)
@@ -46,7 +46,7 @@ TEST(TrackOverlay, JoinsTheCentresOfOneSegmentAndNotAcrossSegments)
 {
     cv::Mat frame(120, 200, CV_8UC3, cv::Scalar::all(0));
     const cv::Mat mask(120, 200, CV_8UC1, cv::Scalar(0));
-    const std::vector<FramePoint> points = {pointAt(20, 30, 0), pointAt(80, 30, 0), pointAt(120, 90, 1),
+    const std::vector<BallObservation> points = {pointAt(20, 30, 0), pointAt(80, 30, 0), pointAt(120, 90, 1),
                                             pointAt(180, 90, 1)};
     cv::Mat image = frame.clone();
     const FrameRecord record{3, 0.1, frame, mask, mask, std::nullopt, std::nullopt};
@@ -64,7 +64,7 @@ TEST(TrackOverlay, BoxesOnlyTheFramesOwnPointAndShowsThePrediction)
 {
     cv::Mat frame(120, 200, CV_8UC3, cv::Scalar::all(0));
     const cv::Mat mask(120, 200, CV_8UC1, cv::Scalar(0));
-    const std::vector<FramePoint> points = {pointAt(40, 60, 0), pointAt(100, 60, 0)};
+    const std::vector<BallObservation> points = {pointAt(40, 60, 0), pointAt(100, 60, 0)};
 
     cv::Mat withoutPoint = frame.clone();
     drawTrackOverlay(withoutPoint, points, FrameRecord{5, 0.2, frame, mask, mask, std::nullopt, std::nullopt});
@@ -77,7 +77,7 @@ TEST(TrackOverlay, BoxesOnlyTheFramesOwnPointAndShowsThePrediction)
 
     cv::Mat predicted = frame.clone();
     drawTrackOverlay(predicted, points,
-                     FrameRecord{5, 0.2, frame, mask, mask, std::nullopt, FramePrediction{cv::Point2f(150, 30), 20}});
+                     FrameRecord{5, 0.2, frame, mask, mask, std::nullopt, BallPrediction{cv::Point2f(150, 30), 20}});
     EXPECT_FALSE(isBlack(predicted, 150, 30)) << "no mark at the predicted centre";
     EXPECT_FALSE(isBlack(predicted, 170, 30)) << "no gate circle at the gate radius";
     EXPECT_TRUE(isBlack(predicted, 160, 40)) << "the gate is filled or misplaced";

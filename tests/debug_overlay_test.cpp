@@ -221,7 +221,7 @@ TEST(Overlays, TheRedBoxCoversTheGreenWhereTheyMeet)
     const cv::Rect big(100, 60, 301, 171); // area 300 x 170, above the default cap
     const cv::Rect ball(100, 60, 30, 30);
     TrackState track;
-    EXPECT_EQ(updateTrack({contourOf(big), contourOf(ball)}, 0, TrackerSettings(), track, overlay),
+    EXPECT_EQ(updateTrack({contourOf(big), contourOf(ball)}, 0, TrackerSettings(), track, overlay).step,
               TrackStep::Continue);
     ASSERT_EQ(track.trajectory.size(), 1u);
     EXPECT_EQ(at(frame, 110, 60), kRed);   // on both boxes' top edge
@@ -242,7 +242,7 @@ TEST(Overlays, ContinuityStopDrawsNeitherRedNorBlue)
         track.trackFrameIndices = {0};
         const cv::Rect big(10, 100, 301, 171);
         const cv::Rect candidate(300, 40, refusable ? 60 : 30, 30);
-        EXPECT_EQ(updateTrack({contourOf(big), contourOf(candidate)}, 1, TrackerSettings(), track, overlay),
+        EXPECT_EQ(updateTrack({contourOf(big), contourOf(candidate)}, 1, TrackerSettings(), track, overlay).step,
                   TrackStep::Stop);
         EXPECT_EQ(countRedOrBlue(frame), 0);
         EXPECT_GT(countColour(frame, kGreen), 0);
@@ -255,7 +255,7 @@ TEST(Overlays, RefusedBeforeTheFirstPointStillShows)
     DebugOverlay overlay(frame);
     TrackState track;
     const cv::Rect wide(200, 120, 60, 30);
-    EXPECT_EQ(updateTrack({contourOf(wide)}, 0, TrackerSettings(), track, overlay), TrackStep::Continue);
+    EXPECT_EQ(updateTrack({contourOf(wide)}, 0, TrackerSettings(), track, overlay).step, TrackStep::Continue);
     expectOutline(frame, wide, kBlue);
     EXPECT_EQ(countColour(frame, kRed), 0);
     EXPECT_GT(countRedOrBlue(frame(cv::Rect(0, 0, 480, 33))), 0); // the text

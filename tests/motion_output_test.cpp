@@ -242,12 +242,12 @@ protected:
         const cv::Mat cleaned(240, 320, CV_8UC1, cv::Scalar(0));
         for (int f = 0; f < frames; ++f) {
             cv::Mat thresholded(240, 320, CV_8UC1, cv::Scalar(0));
-            std::optional<FramePoint> point;
+            std::optional<BallObservation> point;
             if (f >= firstPoint) {
                 const double t = (f - firstPoint) / 25.0;
                 const cv::Point centre(cvRound(280 - 150 * t), cvRound(200 - 300 * t + 0.5 * 500 * t * t));
                 cv::circle(thresholded, centre, 10, cv::Scalar(255), cv::FILLED);
-                point = FramePoint{centre, cv::Rect(centre.x - 15, centre.y - 15, 31, 31),
+                point = BallObservation{centre, cv::Rect(centre.x - 15, centre.y - 15, 31, 31),
                                    f >= secondSegmentFrom ? 1 : 0};
             }
             output.add(FrameRecord{f, f / 25.0, frame, cleaned, thresholded, point, std::nullopt});

@@ -1,10 +1,13 @@
 // Candidate selection and the per-frame track rules on hand-made contours.
+#include "track/ball_tracker.h"
 #include "track/tracking.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -185,7 +188,7 @@ TEST_P(ContinuityTable, ComparesTheCentreWithTheLastPointOnly)
     RecordingHooks hooks(track);
     const Contours contours = {boxAround(c.centre, c.width, c.height)};
 
-    EXPECT_EQ(updateTrack(contours, 9, TrackerSettings(), track, hooks), c.expected);
+    EXPECT_EQ(updateTrack(contours, 9, TrackerSettings(), track, hooks).step, c.expected);
     if (c.appended) {
         ASSERT_EQ(track.trajectory.size(), before.trajectory.size() + 1);
         EXPECT_EQ(track.trajectory.back(), c.centre);
@@ -241,7 +244,7 @@ TEST_P(AspectTable, AcceptsOnlyRatiosStrictlyInsideTheBounds)
     const cv::Point centre(200, 100);
     const Contours contours = {boxAround(centre, c.width, c.height)};
 
-    EXPECT_EQ(updateTrack(contours, 4, settings, track, hooks), TrackStep::Continue);
+    EXPECT_EQ(updateTrack(contours, 4, settings, track, hooks).step, TrackStep::Continue);
     ASSERT_EQ(hooks.events.size(), 1u);
     const cv::Rect box(centre.x - c.width / 2, centre.y - c.height / 2, c.width, c.height);
     EXPECT_EQ(hooks.events[0].box, box);
@@ -328,7 +331,7 @@ TEST_P(MissedFramesTable, StopsOnTheFrameThatExceedsTheLimit)
             expectedTrajectory.push_back({600 - 10 * frame, 100});
             expectedIndices.push_back(frameIndex);
         }
-        const TrackStep step = updateTrack(contoursFor(c.frames[i], frame), frameIndex, settings, track, quiet);
+        const TrackStep step = updateTrack(contoursFor(c.frames[i], frame), frameIndex, settings, track, quiet).step;
         ASSERT_LT(i, c.missedAfterEach.size());
         EXPECT_EQ(track.missedCount, c.missedAfterEach[i]) << "after frame " << i;
         if (step == TrackStep::Stop) {
@@ -372,7 +375,7 @@ TEST(UpdateTrackHooks, OversizeInScanOrderThenTheAcceptedBoxAfterTheAppend)
     const Contour bigLast = polygon({0, 400}, 250, 200);
     TrackState track;
     RecordingHooks hooks(track);
-    EXPECT_EQ(updateTrack({bigFirst, ball, bigLast}, 0, TrackerSettings(), track, hooks), TrackStep::Continue);
+    EXPECT_EQ(updateTrack({bigFirst, ball, bigLast}, 0, TrackerSettings(), track, hooks).step, TrackStep::Continue);
 
     ASSERT_EQ(hooks.events.size(), 3u);
     EXPECT_EQ(hooks.events[0].kind, "oversize");
@@ -404,7 +407,7 @@ TEST(UpdateTrackHooks, RefusedBoxComesWithTheComparedValuesBeforeTheMissIsCounte
         track.trajectory = {{500, 100}};
         track.trackFrameIndices = {1};
         RecordingHooks hooks(track);
-        EXPECT_EQ(updateTrack({boxAround({300, 100}, c.width, c.height)}, 2, settings, track, hooks),
+        EXPECT_EQ(updateTrack({boxAround({300, 100}, c.width, c.height)}, 2, settings, track, hooks).step,
                   TrackStep::Continue);
         ASSERT_EQ(hooks.events.size(), 1u);
         const HookEvent& event = hooks.events[0];
@@ -424,7 +427,8 @@ TEST(UpdateTrackHooks, ContinuityStopKeepsTheOversizeBoxesOnly)
     track.trajectory = {{100, 60}};
     track.trackFrameIndices = {0};
     RecordingHooks hooks(track);
-    EXPECT_EQ(updateTrack({big, boxAround({200, 60}, 30, 30)}, 1, TrackerSettings(), track, hooks), TrackStep::Stop);
+    EXPECT_EQ(updateTrack({big, boxAround({200, 60}, 30, 30)}, 1, TrackerSettings(), track, hooks).step,
+              TrackStep::Stop);
     ASSERT_EQ(hooks.events.size(), 1u);
     EXPECT_EQ(hooks.events[0].kind, "oversize");
     EXPECT_EQ(hooks.events[0].contour, big);
@@ -436,9 +440,82 @@ TEST(UpdateTrackHooks, NoCandidateCallsNoCandidateHook)
     track.trajectory = {{100, 60}};
     track.trackFrameIndices = {0};
     RecordingHooks hooks(track);
-    EXPECT_EQ(updateTrack({boxAround({90, 60}, 20, 20)}, 1, TrackerSettings(), track, hooks), TrackStep::Continue);
+    EXPECT_EQ(updateTrack({boxAround({90, 60}, 20, 20)}, 1, TrackerSettings(), track, hooks).step,
+              TrackStep::Continue);
     EXPECT_TRUE(hooks.events.empty());
     EXPECT_EQ(track.missedCount, 1);
+}
+
+// ---- updateTrack: what it returns ------------------------------------------------------------
+
+struct ResultCase {
+    const char* name;
+    std::vector<cv::Point> trajectory; // before the frame
+    int missedCount;                   // before the frame
+    Contours contours;
+    TrackStep step;
+    std::optional<cv::Rect> acceptedBox;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UpdateTrackResult : public ::testing::TestWithParam<ResultCase> {};
+
+// The box comes back with the step, with nobody watching the hooks.
+TEST_P(UpdateTrackResult, GivesTheStepAndTheAcceptedBoxOnlyWhenAPointJoined)
+{
+    const ResultCase& c = GetParam();
+    TrackState track;
+    track.trajectory = c.trajectory;
+    track.trackFrameIndices.assign(c.trajectory.size(), 0);
+    track.missedCount = c.missedCount;
+    TrackHooks quiet;
+    const TrackUpdate update = updateTrack(c.contours, 1, TrackerSettings(), track, quiet);
+    EXPECT_EQ(update.step, c.step);
+    EXPECT_EQ(update.acceptedBox, c.acceptedBox);
+    EXPECT_EQ(track.trajectory.size(), c.trajectory.size() + (c.acceptedBox ? 1u : 0u));
+}
+
+const ResultCase kResultCases[] = {
+    {"FirstPoint", {}, 0, {boxAround({400, 100}, 30, 30)}, TrackStep::Continue, cv::Rect(385, 85, 30, 30)},
+    {"PointAfterMissesClearsThem", {{500, 100}}, 5, {boxAround({400, 100}, 30, 30)}, TrackStep::Continue,
+     cv::Rect(385, 85, 30, 30)},
+    {"RefusedByTheAspectTest", {{500, 100}}, 0, {boxAround({400, 100}, 60, 30)}, TrackStep::Continue,
+     std::nullopt},
+    {"NoCandidate", {{500, 100}}, 0, {}, TrackStep::Continue, std::nullopt},
+    {"MissOverTheLimitStops", {{500, 100}}, 5, {}, TrackStep::Stop, std::nullopt},
+    {"ContinuityStop", {{100, 60}}, 0, {boxAround({200, 60}, 30, 30)}, TrackStep::Stop, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, UpdateTrackResult, ::testing::ValuesIn(kResultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the classic tracker over detection records -------------------------------------------
+
+// The tracker learns the accepted box from the update itself: quiet hooks still give it.
+TEST(ClassicTracker, AcceptedPointComesFromTheFramesOwnUpdate)
+{
+    const std::unique_ptr<BallTracker> tracker = makeClassicTracker(TrackerSettings());
+    const cv::Mat frame(120, 600, CV_8UC3, cv::Scalar::all(0));
+    const cv::Mat mask(120, 600, CV_8UC1, cv::Scalar::all(0));
+    TrackHooks quiet;
+    const Contours ball = {boxAround({400, 60}, 30, 30)};
+    EXPECT_EQ(tracker->update(FrameDetection{3, frame, mask, mask, mask, ball}, quiet), TrackStep::Continue);
+    const std::optional<BallObservation> accepted = tracker->accepted();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->centre, cv::Point(400, 60));
+    EXPECT_EQ(accepted->box, cv::Rect(385, 45, 30, 30));
+    EXPECT_EQ(accepted->segment, 0);
+
+    const Contours nothing;
+    EXPECT_EQ(tracker->update(FrameDetection{4, frame, mask, mask, mask, nothing}, quiet), TrackStep::Continue);
+    EXPECT_FALSE(tracker->accepted());
+    EXPECT_FALSE(tracker->prediction());
+    EXPECT_EQ(tracker->reportedTrack().trajectory, std::vector<cv::Point>{cv::Point(400, 60)});
+    EXPECT_EQ(tracker->reportedTrack().trackFrameIndices, std::vector<int>{3});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Which blob is the ball this frame: the one interface every tracking mode answers.
 #pragma once
 
-#include "detect/foreground_extractor.h"
+#include "detect/frame_detection.h"
 #include "settings/settings.h"
 #include "track/tracking.h"
 
@@ -11,13 +11,6 @@
 #include <optional>
 
 namespace bt {
-
-// One frame as a tracker sees it, after foreground extraction.
-struct FrameInput {
-    int frameIndex = 0;
-    const cv::Mat& frame;                   // as read, before any overlay
-    const ForegroundExtractor& foreground;  // this frame's masks and contours
-};
 
 // The ball as a tracker accepted it on one frame.
 struct BallObservation {
@@ -36,8 +29,8 @@ class BallTracker {
 public:
     virtual ~BallTracker() = default;
 
-    // Takes one frame; Stop ends the frame loop at once.
-    virtual TrackStep update(const FrameInput& input, TrackHooks& hooks) = 0;
+    // Takes one frame's detection; Stop ends the frame loop at once.
+    virtual TrackStep update(const FrameDetection& frame, TrackHooks& hooks) = 0;
 
     // The point accepted on the frame last updated, if one was.
     virtual std::optional<BallObservation> accepted() const = 0;

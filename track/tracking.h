@@ -1,16 +1,15 @@
 // Ball detection and tracking: the track state and the per-frame track update.
 #pragma once
 
+#include "detect/frame_detection.h"
 #include "settings/settings.h"
 
 #include <opencv2/core.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace bt {
-
-using Contour = std::vector<cv::Point>;
-using Contours = std::vector<Contour>;
 
 // What the run gathers about the ball; only the track update changes it.
 struct TrackState {
@@ -20,6 +19,12 @@ struct TrackState {
 };
 
 enum class TrackStep { Continue, Stop };
+
+// What one frame's track update did.
+struct TrackUpdate {
+    TrackStep step = TrackStep::Continue;
+    std::optional<cv::Rect> acceptedBox; // the candidate's box, when its centre joined the trajectory
+};
 
 // Where the track update shows its decisions; the default does nothing, so the
 // rules run the same with or without anyone watching.
@@ -42,7 +47,7 @@ public:
 int selectCandidate(const Contours& contours, int minContour, int maxContour, TrackHooks& hooks);
 
 // Applies the candidate, continuity, aspect and missed-frame rules of one frame.
-TrackStep updateTrack(const Contours& contours, int frameIndex, const TrackerSettings& settings,
-                      TrackState& track, TrackHooks& hooks);
+TrackUpdate updateTrack(const Contours& contours, int frameIndex, const TrackerSettings& settings,
+                        TrackState& track, TrackHooks& hooks);
 
 } // namespace bt

@@ -4,36 +4,15 @@ namespace bt {
 
 namespace {
 
-// Passes every decision on and keeps the box of the point accepted on this frame,
-// which the rules report only through the hooks.
-class AcceptedBoxRecorder : public TrackHooks {
-public:
-    AcceptedBoxRecorder(TrackHooks& next, std::optional<cv::Rect>& box) : next_(next), box_(box) {}
-    void oversizeContour(const Contour& contour) override { next_.oversizeContour(contour); }
-    void acceptedCandidate(const cv::Rect& candidateBox) override
-    {
-        box_ = candidateBox;
-        next_.acceptedCandidate(candidateBox);
-    }
-    void rejectedCandidate(const cv::Rect& candidateBox, double aspectRatio, double minTolerance) override
-    {
-        next_.rejectedCandidate(candidateBox, aspectRatio, minTolerance);
-    }
-
-private:
-    TrackHooks& next_;
-    std::optional<cv::Rect>& box_;
-};
-
 class ClassicTracker : public BallTracker {
 public:
     explicit ClassicTracker(const TrackerSettings& settings) : settings_(settings) {}
 
-    TrackStep update(const FrameInput& input, TrackHooks& hooks) override
+    TrackStep update(const FrameDetection& frame, TrackHooks& hooks) override
     {
-        acceptedBox_.reset();
-        AcceptedBoxRecorder recorder(hooks, acceptedBox_);
-        return updateTrack(input.foreground.contours(), input.frameIndex, settings_, track_, recorder);
+        const TrackUpdate update = updateTrack(frame.contours, frame.frameIndex, settings_, track_, hooks);
+        acceptedBox_ = update.acceptedBox;
+        return update.step;
     }
 
     std::optional<BallObservation> accepted() const override

@@ -25,9 +25,10 @@ int selectCandidate(const Contours& contours, int minContour, int maxContour, Tr
     return -1;
 }
 
-TrackStep updateTrack(const Contours& contours, int frameIndex, const TrackerSettings& settings,
-                      TrackState& track, TrackHooks& hooks)
+TrackUpdate updateTrack(const Contours& contours, int frameIndex, const TrackerSettings& settings,
+                        TrackState& track, TrackHooks& hooks)
 {
+    TrackUpdate update;
     const int candidate = selectCandidate(contours, settings.minContour, settings.maxContour, hooks);
     if (candidate != -1) {
         const cv::Rect candidateBox = cv::boundingRect(contours[candidate]);
@@ -35,7 +36,7 @@ TrackStep updateTrack(const Contours& contours, int frameIndex, const TrackerSet
                                         candidateBox.y + candidateBox.height / 2);
         // The ball moves right to left: a candidate well to the right ends tracking.
         if (!track.trajectory.empty() && candidateCentre.x - 5 > track.trajectory.back().x)
-            return TrackStep::Stop;
+            return TrackUpdate{TrackStep::Stop, std::nullopt};
 
         const double aspectRatio = static_cast<double>(candidateBox.width) / static_cast<double>(candidateBox.height);
         const double minTolerance = 1.0 - settings.roundness / 100.0;
@@ -44,6 +45,7 @@ TrackStep updateTrack(const Contours& contours, int frameIndex, const TrackerSet
             track.trajectory.push_back(candidateCentre);
             track.trackFrameIndices.push_back(frameIndex);
             track.missedCount = 0;
+            update.acceptedBox = candidateBox;
             hooks.acceptedCandidate(candidateBox);
         } else {
             hooks.rejectedCandidate(candidateBox, aspectRatio, minTolerance);
@@ -53,7 +55,8 @@ TrackStep updateTrack(const Contours& contours, int frameIndex, const TrackerSet
     } else if (!track.trajectory.empty()) {
         ++track.missedCount;
     }
-    return track.missedCount > settings.missedFrames ? TrackStep::Stop : TrackStep::Continue;
+    update.step = track.missedCount > settings.missedFrames ? TrackStep::Stop : TrackStep::Continue;
+    return update;
 }
 
 } // namespace bt

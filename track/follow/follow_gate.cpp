@@ -10,9 +10,4 @@ float gateRadius(float predictionSpread, float ballDiameter, cv::Point2f velocit
     return 3.0f * predictionSpread + 0.5f * ballDiameter + 0.5f * speed;
 }
 
-bool insideGate(cv::Point centre, cv::Point2f predicted, float radius)
-{
-    return std::hypot(centre.x - predicted.x, centre.y - predicted.y) <= radius;
-}
-
 } // namespace bt

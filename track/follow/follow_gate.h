@@ -10,7 +10,4 @@ namespace bt {
 // bounce or a hand.
 float gateRadius(float predictionSpread, float ballDiameter, cv::Point2f velocity);
 
-// Whether `centre` lies inside the gate around `predicted`.
-bool insideGate(cv::Point centre, cv::Point2f predicted, float radius);
-
 } // namespace bt

@@ -64,17 +64,17 @@ float distanceToBox(cv::Point2f point, const cv::Rect& box)
 
 class FollowTracker : public BallTracker {
 public:
-    explicit FollowTracker(const TrackerSettings& settings) : settings_(settings) {}
+    explicit FollowTracker(const TrackerSettings& settings) : settings_(settings), localSearch_(settings.gauss) {}
 
-    TrackStep update(const FrameInput& input, TrackHooks& hooks) override
+    TrackStep update(const FrameDetection& frame, TrackHooks& hooks) override
     {
         accepted_.reset();
         prediction_.reset();
-        measureBlobs(input.foreground.contours(), hooks);
+        measureBlobs(frame.contours, hooks);
         if (locked_)
-            follow(input, hooks);
+            follow(frame, hooks);
         else
-            acquire(input.frame, input.frameIndex, hooks);
+            acquire(frame.frame, frame.frameIndex, hooks);
         return TrackStep::Continue;
     }
 
@@ -113,7 +113,7 @@ private:
         record(lock->blob.centre, lock->blob.box, frameIndex, hooks);
     }
 
-    void follow(const FrameInput& input, TrackHooks& hooks)
+    void follow(const FrameDetection& input, TrackHooks& hooks)
     {
         const int frameIndex = input.frameIndex;
         const cv::Point2f predicted = model_.predict();
@@ -139,14 +139,14 @@ private:
             }
         }
         if (!found) {
-            measureLocalBlobs(localSearch_.search(input.foreground, gateRegion(predicted, gate)));
+            measureLocalBlobs(localSearch_.search(input, gateRegion(predicted, gate)));
             found = nearestCore(localBlobs_, predicted, predicted, gate);
         }
         // Merged with something larger the ball has no core of its own in the mask; its
         // colour sets it apart.
         if (!found && colour_.known()) {
             measureLocalBlobs(
-                localSearch_.searchColour(input.foreground, input.frame, gateRegion(predicted, gate), colour_));
+                localSearch_.searchColour(input, gateRegion(predicted, gate), colour_));
             found = nearestCore(localBlobs_, predicted, predicted, gate);
         }
         if (found) {

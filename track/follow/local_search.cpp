@@ -4,9 +4,9 @@
 
 namespace bt {
 
-cv::Rect LocalSearch::markModel(const ForegroundExtractor& foreground, const cv::Rect& region)
+cv::Rect LocalSearch::markModel(const FrameDetection& detection, const cv::Rect& region)
 {
-    const cv::Mat& modelMask = foreground.foregroundMask();
+    const cv::Mat& modelMask = detection.foregroundMask;
     const cv::Rect inside = region & cv::Rect(0, 0, modelMask.cols, modelMask.rows);
     contours_.clear();
     if (!inside.empty())
@@ -14,29 +14,28 @@ cv::Rect LocalSearch::markModel(const ForegroundExtractor& foreground, const cv:
     return inside;
 }
 
-const Contours& LocalSearch::search(const ForegroundExtractor& foreground, const cv::Rect& region)
+const Contours& LocalSearch::search(const FrameDetection& detection, const cv::Rect& region)
 {
-    const cv::Rect inside = markModel(foreground, region);
+    const cv::Rect inside = markModel(detection, region);
     if (inside.empty())
         return contours_;
-    return findContours(foreground, inside);
+    return findContours(inside);
 }
 
-const Contours& LocalSearch::searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
-                                          const cv::Rect& region, BallColour& colour)
+const Contours& LocalSearch::searchColour(const FrameDetection& detection, const cv::Rect& region,
+                                          BallColour& colour)
 {
-    const cv::Rect inside = markModel(foreground, region);
+    const cv::Rect inside = markModel(detection, region);
     if (inside.empty())
         return contours_;
-    colour.match(frame, inside, colourMask_);
+    colour.match(detection.frame, inside, colourMask_);
     cv::bitwise_and(markedMask_, colourMask_, markedMask_, cv::noArray());
-    return findContours(foreground, inside);
+    return findContours(inside);
 }
 
-const Contours& LocalSearch::findContours(const ForegroundExtractor& foreground, const cv::Rect& inside)
+const Contours& LocalSearch::findContours(const cv::Rect& inside)
 {
-    const cv::Size kernel(foreground.kernelSide(), foreground.kernelSide());
-    cv::GaussianBlur(markedMask_, cleanedMask_, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
+    cv::GaussianBlur(markedMask_, cleanedMask_, kernel_, 0.0, 0.0, cv::BORDER_DEFAULT);
     cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, inside.tl());
     return contours_;
 }

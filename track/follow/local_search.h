@@ -2,9 +2,8 @@
 // ball darker than what it passes as shadow, and a blurred streak is faint.
 #pragma once
 
+#include "detect/frame_detection.h"
 #include "track/follow/ball_colour.h"
-#include "detect/foreground_extractor.h"
-#include "track/tracking.h"
 
 #include <opencv2/core.hpp>
 
@@ -12,22 +11,25 @@ namespace bt {
 
 class LocalSearch {
 public:
+    // `kernelSide` is the side of the run's blur kernel.
+    explicit LocalSearch(int kernelSide) : kernel_(kernelSide, kernelSide) {}
+
     // The outer contours, in frame coordinates, of everything the background model
     // marked (foreground and shadow) inside `region`, cleaned with the run's blur.
     // Valid until the next call.
-    const Contours& search(const ForegroundExtractor& foreground, const cv::Rect& region);
+    const Contours& search(const FrameDetection& detection, const cv::Rect& region);
 
-    // The same, keeping only the pixels of `frame` whose colour `colour` takes for the ball's.
-    const Contours& searchColour(const ForegroundExtractor& foreground, const cv::Mat& frame,
-                                 const cv::Rect& region, BallColour& colour);
+    // The same, keeping only the pixels of the frame whose colour `colour` takes for the ball's.
+    const Contours& searchColour(const FrameDetection& detection, const cv::Rect& region, BallColour& colour);
 
 private:
     // Fills `markedMask_` with what the model marked inside `region` and returns the part
     // of `region` inside the frame; empty, with no contours, when nothing of it is.
-    cv::Rect markModel(const ForegroundExtractor& foreground, const cv::Rect& region);
+    cv::Rect markModel(const FrameDetection& detection, const cv::Rect& region);
     // Cleans `markedMask_`, which covers `inside`, and finds its contours.
-    const Contours& findContours(const ForegroundExtractor& foreground, const cv::Rect& inside);
+    const Contours& findContours(const cv::Rect& inside);
 
+    cv::Size kernel_;
     cv::Mat colourMask_;
     // Working images, reused by every search.
     cv::Mat markedMask_;

@@ -42,7 +42,8 @@ std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings
 {
     std::vector<std::unique_ptr<FrameOutput>> outputs;
     if (features.trackFile)
-        outputs.push_back(std::make_unique<TrackFileWriter>(features.tracking == TrackingMode::Follow));
+        outputs.push_back(std::make_unique<TrackFileWriter>(features.tracking == TrackingMode::Follow,
+                                                                    timing.nominalFrameRate));
     if (features.motion)
         outputs.push_back(std::make_unique<MotionOutput>(motionOptions(settings, features, timing)));
     if (features.annotatedVideo)

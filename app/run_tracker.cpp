@@ -16,6 +16,10 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -33,11 +37,13 @@ constexpr int kExitBadSetting = 2;
 
 // The tracker's console holds only its own lines, so the video back-ends must not
 // write theirs: OpenCV's log, and FFmpeg's, whose level OpenCV reads from the
-// environment when it first opens a file.
+// environment when it first opens a file, and which the container reading and the
+// encoder share.
 void silenceVideoLibraries()
 {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 1); // AV_LOG_QUIET
+    av_log_set_level(AV_LOG_QUIET);
 }
 
 // Every pass works in the first frame's pixel grid: a frame of another size would
@@ -161,7 +167,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     if (settings.debug)
         writePointsFile(track.trajectory);
     writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
-    return finishOutputs(outputs, RunSummary{report, tracker->reportedSegment(), frameIndex + 1}, err);
+    return finishOutputs(outputs, RunSummary{report, tracker->reportedSegment(), frameIndex + 1, clock.timesInOrder()}, err);
 }
 
 } // namespace bt

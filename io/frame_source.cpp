@@ -1,7 +1,10 @@
 #include "io/frame_source.h"
 
+#include "io/container_times.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bt {
 
@@ -29,6 +32,7 @@ bool FrameSource::open(const std::string& videoPath)
 {
     if (!video_.open(videoPath, cv::CAP_ANY))
         return false;
+    path_ = videoPath;
     // Read once here: later the reader thread may be using the video.
     nominalFrameRate_ = usableProperty(video_, cv::CAP_PROP_FPS);
     frameCount_ = static_cast<long>(std::min(usableProperty(video_, cv::CAP_PROP_FRAME_COUNT), 1e15));
@@ -49,21 +53,40 @@ void FrameSource::read(cv::Mat& frame, double& timeMs)
             frame.release();
         else if (!frame.empty()) {
             ++framesDecoded_;
-            timeMs = video_.get(cv::CAP_PROP_POS_MSEC);
+            timeMs = timeOfFrameRead();
         }
         return;
     }
     if (!queue_ && video_.isOpened())
         queue_.emplace([this](cv::Mat& image, double& imageTimeMs) {
             const bool read = video_.read(image);
-            if (read)
-                imageTimeMs = video_.get(cv::CAP_PROP_POS_MSEC);
+            if (read && !image.empty())
+                imageTimeMs = timeOfFrameRead();
             return read;
         });
     if (queue_)
         queue_->read(frame, timeMs);
     else
         frame.release();
+}
+
+double FrameSource::timeOfFrameRead()
+{
+    const double reported = video_.get(cv::CAP_PROP_POS_MSEC);
+    if (++framesTimed_ == 1 || reported != 0.0) {
+        lastTimeMs_ = reported;
+        return reported;
+    }
+    if (!heldTimesRead_) {
+        heldTimesMs_ = containerTimesAfter(path_, lastTimeMs_);
+        heldTimesRead_ = true;
+    }
+    while (nextHeldTime_ < heldTimesMs_.size() && heldTimesMs_[nextHeldTime_] <= lastTimeMs_)
+        ++nextHeldTime_;
+    if (nextHeldTime_ == heldTimesMs_.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    lastTimeMs_ = heldTimesMs_[nextHeldTime_++];
+    return lastTimeMs_;
 }
 
 void FrameSource::release()

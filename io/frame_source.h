@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bt {
 
@@ -26,9 +27,9 @@ public:
     // A decoding error is thrown here, at the read of the frame it struck. The pixels of
     // `frame` are reused by later reads: what must outlive the next read is cloned.
     void read(cv::Mat& frame);
-    // The same, also giving the frame's presentation time in milliseconds as the
-    // back-end reports it (it counts frames at the nominal rate where the container has
-    // no times).
+    // The same, also giving the frame's presentation time in milliseconds from the
+    // stream's start, taken for the frame that came out; not a number when neither the
+    // back-end nor the container gives one.
     void read(cv::Mat& frame, double& timeMs);
     // Closes the video; no frame is read afterwards, and queued ones are dropped.
     void release();
@@ -40,11 +41,23 @@ public:
     long frameCount() const { return frameCount_; }
 
 private:
+    // The time of the frame just read. The back-end gives 0 for a frame without one:
+    // those the decoder still held when the stream ended (B-frames, its delay) come out
+    // after every packet is read, so they get the container's next times instead.
+    double timeOfFrameRead();
+
     cv::VideoCapture video_;
+    std::string path_;
     bool readerThread_;
     std::size_t framesDecoded_ = 0; // plain reads only; the queue counts its own
     double nominalFrameRate_ = 0.0;
     long frameCount_ = 0;
+    // Used by whichever thread decodes.
+    std::size_t framesTimed_ = 0;
+    double lastTimeMs_ = 0.0;
+    bool heldTimesRead_ = false;
+    std::vector<double> heldTimesMs_; // the container's times after the last reported one
+    std::size_t nextHeldTime_ = 0;
     // Started by the first read, so nothing is decoded before the run asks for a frame.
     std::optional<FrameQueue> queue_;
 };

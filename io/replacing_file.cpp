@@ -36,7 +36,7 @@ int createTemporaryBeside(const fs::path& target, fs::path& temporary)
         std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
         temporary = target;
         temporary.replace_filename("." + target.filename().string() + suffix);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -75,7 +75,7 @@ ReplacingFile::ReplacingFile(const std::string& fileName)
     struct stat previous {};
     if (::stat(target_.c_str(), &previous) == 0)
         ::fchmod(fd, previous.st_mode & 07777);
-    stream_ = ::fdopen(fd, "w");
+    stream_ = ::fdopen(fd, "w+");
     if (!stream_) {
         ::close(fd);
         ::unlink(temporary_.c_str());
@@ -94,6 +94,25 @@ void ReplacingFile::write(const std::string& text)
 {
     if (stream_ && !failed_ && std::fwrite(text.data(), 1, text.size(), stream_) != text.size())
         failed_ = true;
+}
+
+bool ReplacingFile::readBack(const std::function<void(const std::string&)>& take)
+{
+    if (!stream_ || failed_ || std::fflush(stream_) != 0 || std::fseek(stream_, 0, SEEK_SET) != 0)
+        return false;
+    failed_ = true; // the stream is read from now on
+    std::string line;
+    for (int c = std::getc(stream_); c != EOF; c = std::getc(stream_)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        take(line);
+        line.clear();
+    }
+    if (!line.empty())
+        take(line);
+    return !std::ferror(stream_);
 }
 
 bool ReplacingFile::commit()

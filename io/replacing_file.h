@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     bool isOpen() const { return stream_ != nullptr; }
     // Buffered; a failure shows at commit().
     void write(const std::string& text);
+    // Hands every line written so far, without its line end, to `take`; false when the
+    // file could not be written or read back. Nothing is written after it.
+    bool readBack(const std::function<void(const std::string&)>& take);
     // Flushes, syncs and renames the file into place; false when any step failed, and
     // then no temporary file is left.
     bool commit();

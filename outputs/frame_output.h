@@ -30,6 +30,9 @@ struct RunSummary {
     const TrackReport& report;   // the report's numbers
     int reportedSegment = 0;     // the segment the report describes
     int framesProcessed = 0;
+    // False when the video's times repeated or went back somewhere: every output then
+    // counts frame / the nominal rate instead, so all tell the same story.
+    bool videoTimesInOrder = true;
 };
 
 class FrameOutput {

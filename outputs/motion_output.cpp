@@ -5,6 +5,8 @@
 #include "motion/render/motion_plots.h"
 #include "motion/motion_scale.h"
 
+#include <cmath>
+
 namespace bt {
 
 namespace {
@@ -40,7 +42,14 @@ void MotionOutput::finish(const RunSummary& summary)
         if (point.extentPx)
             extents.push_back(*point.extentPx);
     }
-    const MotionFit fit = fitMotion(samples, options_.timing);
+    MotionTiming timing = options_.timing;
+    if (!summary.videoTimesInOrder && timing.source == TimeSource::Video) {
+        // The track file counts frames then; the fit tells the same story.
+        timing.source = TimeSource::Frames;
+        for (MotionSample& sample : samples)
+            sample.time = timing.nominalFrameRate > 0.0 ? sample.frameIndex / timing.nominalFrameRate : std::nan("");
+    }
+    const MotionFit fit = fitMotion(samples, timing);
     const MotionScale scale = motionScale(extents, options_.ballDiameterMetres, options_.pixelsPerMetre);
 
     writeMotionPlots(samples, fit, scale, kMotionPlotsName);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace bt {
 
@@ -40,7 +41,19 @@ std::string trackFileRow(const FrameRecord& record, bool withSegment)
     return row;
 }
 
-TrackFileWriter::TrackFileWriter(bool withSegment) : withSegment_(withSegment), file_(kTrackFileName)
+std::string withFrameCountTime(const std::string& row, double frameRate)
+{
+    const std::size_t frameEnd = row.find(',');
+    if (frameEnd == std::string::npos)
+        return row;
+    const std::size_t timeEnd = row.find(',', frameEnd + 1);
+    const double time = frameRate > 0.0 ? std::strtod(row.c_str(), nullptr) / frameRate : std::nan("");
+    return row.substr(0, frameEnd + 1) + formatTime(time) +
+           (timeEnd == std::string::npos ? "" : row.substr(timeEnd));
+}
+
+TrackFileWriter::TrackFileWriter(bool withSegment, double nominalFrameRate)
+    : withSegment_(withSegment), nominalFrameRate_(nominalFrameRate), file_(kTrackFileName)
 {
     file_.write(withSegment_ ? "frame,time,visible,x,y,width,height,segment\n"
                              : "frame,time,visible,x,y,width,height\n");
@@ -51,9 +64,22 @@ void TrackFileWriter::add(const FrameRecord& record)
     file_.write(trackFileRow(record, withSegment_) + "\n");
 }
 
-void TrackFileWriter::finish(const RunSummary& /*summary*/)
+void TrackFileWriter::finish(const RunSummary& summary)
 {
-    if (!file_.commit())
+    if (summary.videoTimesInOrder) {
+        if (!file_.commit())
+            throw OutputError(kTrackFileName);
+        return;
+    }
+    // The file is small: read back, it is written again with the frames' own count as
+    // times, and the first copy goes.
+    ReplacingFile counted(kTrackFileName);
+    bool header = true;
+    const bool read = file_.readBack([&](const std::string& line) {
+        counted.write((header ? line : withFrameCountTime(line, nominalFrameRate_)) + "\n");
+        header = false;
+    });
+    if (!read || !counted.commit())
         throw OutputError(kTrackFileName);
 }
 

@@ -10,16 +10,20 @@ namespace bt {
 
 class TrackFileWriter : public FrameOutput {
 public:
-    // `withSegment` adds the segment column, for modes whose track can break into runs.
-    explicit TrackFileWriter(bool withSegment);
+    // `withSegment` adds the segment column, for modes whose track can break into runs;
+    // `nominalFrameRate` (0 when unknown) times the frames when the video's times fail.
+    TrackFileWriter(bool withSegment, double nominalFrameRate);
 
     // Appends the frame's row; the file becomes visible only at finish().
     void add(const FrameRecord& record) override;
-    // Puts "track.csv" in place; throws OutputError when it could not be written.
+    // Puts "track.csv" in place, with every time rewritten as frame / nominal rate when
+    // the video's times repeated or went back; throws OutputError when it could not be
+    // written.
     void finish(const RunSummary& summary) override;
 
 private:
     bool withSegment_;
+    double nominalFrameRate_;
     ReplacingFile file_;
 };
 
@@ -27,5 +31,8 @@ private:
 // point's fields are empty when no point joined the track on the frame, the time when
 // it is not a finite number.
 std::string trackFileRow(const FrameRecord& record, bool withSegment);
+
+// `row` with its time replaced by its frame / `frameRate` (empty when the rate is 0).
+std::string withFrameCountTime(const std::string& row, double frameRate);
 
 } // namespace bt

@@ -47,7 +47,37 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"NegativeFirstTime", std::nullopt, 30.0, {-1.5, 31.5, 65.0}, {0.0, 0.033, 0.0665}},
         ClockCase{"FrameRateOverridesTheVideo", 50.0, 30.0, {0.0, 999.0, 5.0}, {0.0, 0.02, 0.04}},
         ClockCase{"NoVideoTimeCountsAtTheNominalRate", std::nullopt, 25.0, {kNoTime, kNoTime}, {0.0, 0.04}},
-        ClockCase{"NoTimeAndNoRate", std::nullopt, 0.0, {kNoTime, kNoTime}, {kNoTime, kNoTime}}),
+        ClockCase{"NoTimeAndNoRate", std::nullopt, 0.0, {kNoTime, kNoTime}, {kNoTime, kNoTime}},
+        // Frames the back-end gave no time count on from the last one that had one, gap kept.
+        ClockCase{"MissingTimesCountOnFromTheLastKnown", std::nullopt, 25.0, {0.0, 40.0, 200.0, kNoTime, kNoTime},
+                  {0.0, 0.04, 0.2, 0.24, 0.28}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OrderCase {
+    const char* name;
+    friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+    std::optional<double> frameRate;
+    std::vector<double> videoTimesMs;
+    bool inOrder;
+};
+
+class FrameClockOrder : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(FrameClockOrder, TellsWhetherTheVideosTimesCanBeUsed)
+{
+    FrameClock clock(GetParam().frameRate, 30.0);
+    for (std::size_t k = 0; k < GetParam().videoTimesMs.size(); ++k)
+        clock.timeOf(static_cast<int>(k), GetParam().videoTimesMs[k]);
+    EXPECT_EQ(clock.timesInOrder(), GetParam().inOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, FrameClockOrder,
+    testing::Values(OrderCase{"Increasing", std::nullopt, {0.0, 33.0, 70.0, 100.0}, true},
+                    OrderCase{"Repeated", std::nullopt, {0.0, 33.0, 33.0, 100.0}, false},
+                    OrderCase{"GoesBack", std::nullopt, {0.0, 33.0, 20.0, 100.0}, false},
+                    OrderCase{"CountedOnPastALaterTime", std::nullopt, {0.0, 33.0, kNoTime, 40.0}, false},
+                    OrderCase{"FrameRateKeyIgnoresTheVideo", 30.0, {0.0, 33.0, 20.0, 20.0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

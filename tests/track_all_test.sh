@@ -1,7 +1,7 @@
 #!/bin/sh
 # scripts/track-all end to end: a folder of two good clips (one with a space
-# in its name, one with an upper-case extension) plus a broken clip, with a
-# settings file and two jobs; then a second run into the same output folder
+# in its name, one with an upper-case extension) plus a broken clip and a clip
+# named index.html, with a settings file and two jobs; then a second run into the same output folder
 # with two clips of one name and a name full of shell and CSV metacharacters.
 #
 #   sh tests/track_all_test.sh BUILD_DIR SOURCE_DIR
@@ -63,9 +63,11 @@ mkdir "$work/clips"
 mv "$work/clips/rally one.avi" "$work/clips/rally one.AVI"
 # Random bytes: no reader opens them, so the tracker ends with -1.
 head -c 4096 /dev/urandom >"$work/broken.avi"
+# A clip named like the page, in a fresh output folder: the page keeps its name.
+cp "$work/clips/plain.avi" "$work/index.html"
 printf '# debug mode makes the tracker say it read this file\ndebug=true\n' >"$work/settings.txt"
 
-run_track_all run1 -o out -s settings.txt -j 2 clips broken.avi
+run_track_all run1 -o out -s settings.txt -j 2 clips broken.avi index.html
 
 [ "$status" -eq 1 ] || fail "track-all exited with $status with a broken clip, expected 1"
 for name in plain.avi "rally one.AVI"; do
@@ -85,13 +87,18 @@ grep -q 'Error: Could not open or find the video!' "$work/out/broken.avi/tracker
 # The ground-truth .csv files beside the clips are not clips.
 [ ! -e "$work/out/plain.avi.csv" ] || fail "a non-video file of the folder was tracked"
 
-[ "$(wc -l <"$work/out/summary.csv")" -eq 4 ] || fail "summary.csv does not have a header and three rows"
+[ "$(wc -l <"$work/out/summary.csv")" -eq 5 ] || fail "summary.csv does not have a header and four rows"
 check_summary_line 1 "clip,status,slope,intercept,r_squared,speed"
 check_summary_line 2 "$(expected_row plain.avi 0 plain.avi)"
 check_summary_line 3 "$(expected_row "rally one.AVI" 0 "rally one.AVI")"
 check_summary_line 4 "broken.avi,255,,,,"
+check_summary_line 5 "$(expected_row index.html-2 0 index.html-2)"
+[ -f "$work/out/index.html" ] && grep -q '<title>Tracked clips</title>' "$work/out/index.html" ||
+    fail "the clip named index.html took the page's place"
+grep -q -x -F "track-all: $work/index.html goes to out/index.html-2" "$work/run1.out" ||
+    fail "no line saying where the clip named index.html went"
 
-[ "$(grep -c '^track-all: finished ' "$work/run1.out")" -eq 3 ] ||
+[ "$(grep -c '^track-all: finished ' "$work/run1.out")" -eq 4 ] ||
     fail "expected one progress line per clip on a non-terminal"
 cr=$(printf '\r')
 esc=$(printf '\033')

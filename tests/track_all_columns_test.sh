@@ -2,7 +2,8 @@
 # scripts/track-all: options among and after the clips, "--", bad usage; the
 # motion columns of summary.csv (present only when a clip wrote motion.json,
 # null and broken files as empty fields, stale files cleared); and the page
-# index.html that track-page writes from the summary and the clip folders.
+# index.html that track-page writes from the summary and the clip folders,
+# also into a folder whose path holds a backslash.
 #
 #   sh tests/track_all_columns_test.sh BUILD_DIR SOURCE_DIR
 set -eu
@@ -139,6 +140,14 @@ grep -q '<div>launch 4.25 m/s at 37.5&deg;</div><div>gravity 9.79 m/s&sup2;</div
 grep -q 'motion.json unreadable' "$page" || fail "the cut-short motion.json is not flagged on the page"
 grep -q -e 'https\?:' -e '<link rel="stylesheet"' -e '<script src=' "$page" &&
     fail "the page refers to something outside the disk"
+
+# The same run into a folder whose path holds a backslash (and "\t" after
+# it): the same page, thumbnails, links and motion figures included.
+run_track_all backslash clips "odd/$odd_name" -o 'run\today'
+[ "$status" -eq 1 ] || fail "the run into a folder with a backslash gave status $status, expected 1"
+cmp -s "$work/out/summary.csv" "$work/run\today/summary.csv" ||
+    fail "the folder with a backslash has another summary.csv"
+cmp -s "$page" "$work/run\today/index.html" || fail "the folder with a backslash has another page"
 
 # Rebuilt by hand from the same folder: the same page.
 cp "$page" "$work/page.first"

@@ -283,8 +283,10 @@ def render(**context):
 
 
 def html_text(value):
-    """Text for HTML, in element content and in quoted attributes alike."""
-    for raw, entity in (("&", "&amp;"), ("<", "&lt;"), (">", "&gt;"), ('"', "&quot;"), ("'", "&#39;")):
+    """Text for HTML, in element content and in quoted attributes alike. A
+    carriage return is written as a reference: HTML reads a bare one as a line feed."""
+    for raw, entity in (("&", "&amp;"), ("<", "&lt;"), (">", "&gt;"), ('"', "&quot;"), ("'", "&#39;"),
+                        ("\r", "&#13;")):
         value = value.replace(raw, entity)
     return value
 

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The batch report page in a real browser: three generated clips (one broken,
-# one whose name needs escaping in a URL, one thrown) tracked with
+# The batch report page in a real browser: four generated clips (one broken,
+# one whose name needs escaping in a URL, one with a carriage return in its
+# name, one thrown) tracked with
 # scripts/track-all with the motion analysis and the annotated video on, then
 # OUT/index.html opened from the disk in headless Chromium by
 # tests/browser/page_test.js. Its npm packages are installed from the
@@ -50,6 +51,9 @@ cp "$source_dir/tests/browser/page_test.js" "$modules/page_test.js"
 mkdir "$work/clips"
 "$make_clip" "$work/clips/serve #1 ?.avi" width=160 height=120 frames=20 >/dev/null
 "$make_clip" "$work/clips/throw.avi" width=160 height=120 frames=20 path=ballistic >/dev/null
+# A carriage return, which HTML reads as a line feed unless it is escaped.
+"$make_clip" "$work/clips/return.avi" width=160 height=120 frames=20 slope=-0.15 >/dev/null
+mv "$work/clips/return.avi" "$work/clips/carriage$(printf '\r')return.avi"
 # Fixed bytes that no demuxer takes: random ones are, once in a long while, probed as a stream.
 yes "not a video" | head -c 4096 >"$work/clips/broken.avi"
 # Every picture and link the page can show: ball_path.png, motion.png, the video.

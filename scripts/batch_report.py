@@ -26,7 +26,6 @@ import re
 import signal
 import sys
 import tempfile
-from decimal import Decimal
 from urllib.parse import quote
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
@@ -168,7 +167,8 @@ def summary_motion(folder):
     figures, complete = json_figures(read_bytes(path), MOTION_COLUMNS)
     if not complete or not figures:
         return ["", "", ""]
-    return figures[0]
+    # Six significant digits, like the report's numbers in the columns before.
+    return [figure(value, 6) for value in figures[0]]
 
 
 def csv_field(value):
@@ -242,26 +242,24 @@ def page_motion(folder):
         return {"unreadable": True}
     points, speed_m, speed_px, angle, gravity, stderr, residual = figures[0]
     speed = None
-    if speed_m != "":
+    if speed_m is not None:
         speed = figure(speed_m, 4) + " m/s"
-    elif speed_px != "":
+    elif speed_px is not None:
         speed = figure(speed_px, 4) + " px/s"
     return {
         "unreadable": False,
-        "points": figure(points, 6) if points != "" else None,
+        "points": figure(points, 6) if points is not None else None,
         "speed": speed,
-        "angle": figure(angle, 4) if angle != "" else None,
-        "gravity": figure(gravity, 4) if gravity != "" else None,
-        "gravity_stderr": figure(stderr, 2) if stderr != "" else None,
-        "residual": figure(residual, 3) if residual != "" else None,
+        "angle": figure(angle, 4) if angle is not None else None,
+        "gravity": figure(gravity, 4) if gravity is not None else None,
+        "gravity_stderr": figure(stderr, 2) if stderr is not None else None,
+        "residual": figure(residual, 3) if residual is not None else None,
     }
 
 
 def figure(value, digits):
-    """A number's text with `digits` significant digits; empty when it is not a number."""
-    if not re.fullmatch(r"-?[0-9.]+([eE][-+]?[0-9]+)?", value):
-        return ""
-    return "%.*g" % (digits, float(value))
+    """A number with `digits` significant digits; empty for None."""
+    return "" if value is None else "%.*g" % (digits, value)
 
 
 def render(**context):
@@ -292,17 +290,17 @@ def html_text(value):
 
 
 def json_figures(raw, keys):
-    """The numbers under `keys` in each JSON value of a file, as text ("" where a
-    value is not a number); and whether the whole file was
-    read without error. A file of several values gives a list for each, up to
-    the first that is neither an object nor null."""
+    """The numbers under `keys` in each JSON value of a file (None where a value
+    is not a finite number); and whether the whole file was read without error.
+    A file of several values gives a list for each, up to the first that is
+    neither an object nor null."""
     values, complete = json_values(raw)
     figures = []
     for value in values:
         if value is None:
-            figures.append([""] * len(keys))
+            figures.append([None] * len(keys))
         elif isinstance(value, dict):
-            figures.append([number_text(value.get(key)) for key in keys])
+            figures.append([number(value.get(key)) for key in keys])
         else:
             return figures, False
     return figures, complete
@@ -329,31 +327,12 @@ def json_values(raw):
         values.append(value)
 
 
-def number_text(value):
-    """A JSON number as text with the fewest digits that read back to it: the
-    digits in place up to 1e17 or so and down to 0.0001, else with an exponent
-    of at least two digits. Not a number reads "null"; infinities become the
-    largest double."""
-    if not isinstance(value, float):
-        return ""
-    if math.isnan(value):
-        return "null"
-    if math.isinf(value):
-        value = math.copysign(sys.float_info.max, value)
-    if value == 0:
-        return "-0" if math.copysign(1, value) < 0 else "0"
-    sign = "-" if value < 0 else ""
-    decimal = Decimal(repr(abs(value))).as_tuple()
-    point = len(decimal.digits) + decimal.exponent
-    digits = "".join(map(str, decimal.digits)).rstrip("0")
-    if point <= -4 or point > len(digits) + 15:
-        mantissa = digits[0] + ("." + digits[1:] if len(digits) > 1 else "")
-        return "%s%se%s%02d" % (sign, mantissa, "-" if point - 1 < 0 else "+", abs(point - 1))
-    if point <= 0:
-        return sign + "0." + "0" * -point + digits
-    if point >= len(digits):
-        return sign + digits + "0" * (point - len(digits))
-    return sign + digits[:point] + "." + digits[point:]
+def number(value):
+    """A JSON number as a float; None for anything else, and for not-a-number and
+    the infinities, which no figure of the tracker is."""
+    if isinstance(value, float) and math.isfinite(value):
+        return value
+    return None
 
 
 def replace_file(path, content, failure):

@@ -176,7 +176,8 @@ done
 grep -q 'throw.avi/ball_track.mp4' "$page" && fail "the page links a video that is gone"
 
 # --- The real motion analysis: a thrown ball tracked with a scale. The three
-# columns are the fields of the clip's own motion.json, as jq prints them.
+# columns are the fields of the clip's own motion.json with six significant
+# digits, like the report's numbers.
 mkdir "$work/throws"
 "$make_clip" "$work/throws/throw.avi" width=320 height=240 frames=30 path=ballistic >/dev/null
 printf 'motion=true\nball diameter=0.22\n' >"$work/motion-settings.txt"
@@ -184,8 +185,13 @@ run_track_all real -o real -s motion-settings.txt throws
 [ "$status" -eq 0 ] || fail "the run with motion analysis exited with $status"
 json=$work/real/throw.avi/motion.json
 [ -s "$json" ] || fail "the tracker wrote no motion.json with motion=true"
-figures=$(jq -r '[.launch_speed_m_s, .launch_angle_deg, .gravity_m_s2] | map(tostring) | join(",")' "$json")
-case $figures in *null*) fail "the thrown ball's motion.json has null figures: $figures" ;; esac
+full=$(jq -r '[.launch_speed_m_s, .launch_angle_deg, .gravity_m_s2] | map(tostring) | join(",")' "$json")
+case $full in *null*) fail "the thrown ball's motion.json has null figures: $full" ;; esac
+figures=""
+for key in launch_speed_m_s launch_angle_deg gravity_m_s2; do
+    figures=$figures${figures:+,}$(LC_ALL=C printf '%.6g' "$(jq -r ".$key" "$json")")
+done
+[ "$figures" != "$full" ] || fail "motion.json's figures $full have six digits already; nothing was rounded"
 row=$(sed -n 2p "$work/real/summary.csv")
 [ "$row" = "throw.avi,0,$(tr '\t' ',' <"$work/real/throw.avi/TrackOutput.txt"),$figures" ] ||
     fail "summary row '$row' does not end with motion.json's figures $figures"

@@ -1,20 +1,9 @@
+#include "settings/setting_key.h"
 #include "settings/settings.h"
 
 #include <fstream>
-#include <utility>
 
 namespace bt {
-
-namespace {
-
-// Inserted after reading, in this order, only where the file left the key absent.
-const std::pair<const char*, const char*> kDefaults[] = {
-    {"debug", "false"},       {"min contour", "500"}, {"max contour", "50000"},
-    {"roundness", "10"},      {"missed frames", "5"}, {"gauss", "9"},
-    {"thresh", "230"},
-};
-
-} // namespace
 
 SettingsMap loadSettings(const std::string& fileName)
 {
@@ -33,8 +22,10 @@ SettingsMap loadSettings(const std::string& fileName)
             continue;
         settings[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    for (const auto& [key, value] : kDefaults)
-        settings.emplace(key, value);
+    // Only where the file left the key absent.
+    for (const SettingKey& row : settingKeys())
+        if (row.defaultValue)
+            settings.emplace(row.key, row.defaultValue);
     return settings;
 }
 

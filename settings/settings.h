@@ -1,4 +1,5 @@
-// The tracker's tuning values: the settings file reader and the typed record.
+// The tracker's tuning values: the settings file reader and the typed record. Every key,
+// with its default, reader and meaning, is one row of the table in setting_keys.cpp.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+#include "settings/setting_key.h"
 #include "settings/settings.h"
 
 #include <cerrno>
@@ -32,42 +33,11 @@ double parseDoubleSetting(const std::string& value)
     return number;
 }
 
-namespace {
-
-template <typename Parse>
-auto convert(const SettingsMap& settings, const std::string& key, Parse parse)
-{
-    const std::string& value = settings.at(key);
-    try {
-        return parse(value);
-    } catch (const std::logic_error& error) {
-        throw SettingsError(key, error.what());
-    }
-}
-
-} // namespace
-
 TrackerSettings toTrackerSettings(const SettingsMap& settings, std::ostream& notices)
 {
-    TrackerSettings typed;
-    typed.debug = settings.at("debug") == "true";
-    if (typed.debug)
-        notices << "enabling debug mode " << std::endl;
-    typed.minContour = convert(settings, "min contour", parseIntSetting);
-    typed.maxContour = convert(settings, "max contour", parseIntSetting);
-    typed.roundness = convert(settings, "roundness", parseDoubleSetting);
-    typed.missedFrames = convert(settings, "missed frames", parseIntSetting);
-    typed.gauss = convert(settings, "gauss", parseIntSetting);
-    // The blur takes only a positive odd kernel side; refuse any other before a frame is
-    // read, and before later keys, so the first bad key in order is the one reported.
-    if (typed.gauss <= 0 || typed.gauss % 2 == 0)
-        throw SettingsError("gauss", "must be a positive odd number");
-    // Blur time grows with the kernel side; far beyond this a run no longer ends in
-    // any useful time (a 1001 kernel takes seconds per full-HD frame).
-    if (typed.gauss > kMaxGauss)
-        throw SettingsError("gauss", "must be at most " + std::to_string(kMaxGauss));
-    typed.thresh = convert(settings, "thresh", parseIntSetting);
-    return typed;
+    SettingsRecords records;
+    readSettings(settings, SettingsPart::Tracker, records, notices);
+    return records.tracker;
 }
 
 } // namespace bt

@@ -1,0 +1,71 @@
+// The table of every settings key. A new key is one row here and a field in its record.
+#include "settings/setting_key.h"
+#include "settings/setting_readers.h"
+
+namespace bt {
+
+namespace {
+
+// Two scales could disagree; the user must say which one holds.
+void oneScale(const SettingsRecords& records)
+{
+    if (records.features.ballDiameter && records.features.pixelsPerMetre)
+        throw SettingsError("ball diameter", "give either \"ball diameter\" or \"pixels per metre\"");
+}
+
+} // namespace
+
+std::vector<SettingKey> settingKeys()
+{
+    using T = TrackerSettings;
+    using F = FeatureSettings;
+    return {
+        // The classic keys: always converted, from the file or from their defaults.
+        {"debug", "false", flag(&T::debug, "enabling debug mode "),
+         "exactly true turns debug mode on: points file and per-frame snapshots"},
+        {"min contour", "500", integer(&T::minContour), "a candidate's area (truncated) must exceed this, px^2"},
+        {"max contour", "50000", integer(&T::maxContour), "only blobs with a smaller area compete, px^2"},
+        {"roundness", "10", real(&T::roundness), "aspect tolerance in percent: width/height within 1 +- this/100"},
+        {"missed frames", "5", integer(&T::missedFrames), "frames without a point tolerated once a track exists"},
+        // Blur time grows with the kernel side; far beyond the cap a run no longer ends in
+        // any useful time (a 1001 kernel takes seconds per full-HD frame).
+        {"gauss", "9", oddSide(&T::gauss, kMaxGauss), "side of the blur kernels, a positive odd number"},
+        {"thresh", "230", integer(&T::thresh), "threshold on the background model's mask (255 foreground)"},
+
+        // The opt-in keys: absent, they leave the run as it is.
+        {"track file", nullptr, flag(&F::trackFile), "exactly true writes track.csv"},
+        {"motion", nullptr, flag(&F::motion), "exactly true writes motion.json, motion.png and ball_path.png"},
+        {"frame rate", nullptr, positive(&F::frameRate), "frames per second: frame k is at k / rate"},
+        {"ball diameter", nullptr, positive(&F::ballDiameter), "metres: the scale from the ball's size"},
+        {"pixels per metre", nullptr, checked(positive(&F::pixelsPerMetre), oneScale), "the scale, given directly"},
+        {"tracking", nullptr,
+         choice(&F::tracking, {{"classic", TrackingMode::Classic}, {"follow", TrackingMode::Follow}},
+                "must be classic or follow"),
+         "classic or follow: how the ball is followed"},
+        {"annotated video", nullptr, flag(&F::annotatedVideo), "exactly true writes the clip with the track drawn"},
+    };
+}
+
+void readSettings(const SettingsMap& settings, SettingsPart part, SettingsRecords& records, std::ostream& notices)
+{
+    for (const SettingKey& row : settingKeys()) {
+        if (row.reader.part != part)
+            continue;
+        const std::string* value = nullptr;
+        if (row.defaultValue) {
+            value = &settings.at(row.key);
+        } else {
+            const auto entry = settings.find(row.key);
+            if (entry == settings.end())
+                continue;
+            value = &entry->second;
+        }
+        try {
+            row.reader.read(*value, records, notices);
+        } catch (const std::logic_error& error) {
+            throw SettingsError(row.key, error.what());
+        }
+    }
+}
+
+} // namespace bt

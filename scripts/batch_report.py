@@ -33,20 +33,32 @@ COLUMNS = ["clip", "status", "slope", "intercept", "r_squared", "speed"]
 MOTION_COLUMNS = ["launch_speed_m_s", "launch_angle_deg", "gravity_m_s2"]
 # Where a track-all job leaves the tracker's exit status; read and removed here.
 STATUS_FILE = ".track-all-status"
-# The motion figures the page shows, in this order.
-PAGE_MOTION = ["points", "launch_speed_m_s", "launch_speed_px_s", "launch_angle_deg",
-               "gravity_m_s2", "gravity_m_s2_stderr", "rms_residual_px"]
+# The figures the page leads with, from each clip's own track.csv and
+# motion.json (see clip_figures): key and heading. The summary's motion columns
+# are among them. A figure the tracker comes to write, such as a mean
+# confidence in track.csv or the main flight in motion.json, is one more line
+# here and one more entry there.
+FIGURES = [
+    ("points", "points tracked"),
+    ("ball_share", "ball in frames"),
+    ("launch_speed", "launch speed"),
+    ("launch_angle", "launch angle"),
+    ("gravity", "gravity"),
+    ("fit_residual", "fit residual"),
+]
 
 PAGE_USAGE = """\
 Usage: track-page OUT
 
 Writes OUT/index.html from OUT/summary.csv and the clip folders OUT/<clip>/:
-one row per clip with every column of summary.csv, thumbnails of
-ball_trail.png and ball_path.png (each opens the full picture), links to the
-folder, tracker.log, motion.png and the annotated video (ball_track.mp4 or
-ball_track.avi) when present, and the motion figures of motion.json when
-present. Clips whose status is not 0 are marked failed.
-The page needs no network; a click on a column heading sorts by it.
+one row per clip, led by the figures of its track.csv and motion.json with
+their units (points tracked, the share of frames with the ball, launch speed
+and angle, gravity, the fit's residual), then the other columns of
+summary.csv, thumbnails of ball_trail.png and ball_path.png (each opens the
+full picture), and links to the folder, tracker.log, motion.png and the
+annotated video (ball_track.mp4 or ball_track.avi) when present. Clips whose
+status is not 0 are marked failed. The page needs no network; a click on a
+column heading sorts by it.
 
 Exit status: 0 when the page was written; 2 when OUT/summary.csv is missing
 or the page could not be written.
@@ -160,15 +172,11 @@ def report_numbers(folder):
 
 
 def summary_motion(folder):
-    """The motion columns of a clip: empty when motion.json is missing or not all readable."""
-    path = fs(folder + "/motion.json")
-    if not os.path.isfile(path):
-        return ["", "", ""]
-    figures, complete = json_figures(read_bytes(path), MOTION_COLUMNS)
-    if not complete or not figures:
-        return ["", "", ""]
+    """The motion columns of a clip: empty where motion.json is missing, unreadable
+    or has no number."""
+    motion = (read_motion(folder) if os.path.isfile(fs(folder + "/motion.json")) else None) or {}
     # Six significant digits, like the report's numbers in the columns before.
-    return [figure(value, 6) for value in figures[0]]
+    return [figure(number(motion.get(key)), 6) for key in MOTION_COLUMNS]
 
 
 def csv_field(value):
@@ -193,8 +201,13 @@ def write_page(out):
         raise Failure("could not write " + page)
     header = records[0]
     clips = [page_clip(out, header, record) for record in records[1:] if record]
+    # A figure no clip has is left out, so a classic run keeps its plain table.
+    figures = [(key, heading) for key, heading in FIGURES
+               if any(key in clip["figures"] for clip in clips)]
+    columns = [column for column in header[2:] if column not in MOTION_COLUMNS]
     try:
-        html = render(columns=header, clips=clips, failed=sum(clip["failed"] for clip in clips))
+        html = render(figures=figures, columns=columns, clips=clips,
+                      failed=sum(clip["failed"] for clip in clips))
     except ImportError:
         raise Failure("Jinja2 is needed for the page (Debian package python3-jinja2;"
                       " scripts/install-deps installs it)")
@@ -203,58 +216,90 @@ def write_page(out):
 
 def page_clip(out, header, record):
     """What the page shows of one summary row and its clip folder."""
-    fields = (record + [""] * len(header))[:len(header)]
-    name, status = fields[0], fields[1]
+    fields = dict(zip(header, record))
+    name, status = fields.get("clip", ""), fields.get("status", "")
     folder = out + "/" + name
-    cells = []
-    for index, (column, value) in enumerate(zip(header, fields)):
-        shown = value
-        if index == 1 and status != "0":
-            shown = "not run" if status == "" else "failed (%s)" % status
-        cells.append({"kind": ["name", "status"][index] if index < 2 else "number",
-                      "column": column, "value": value, "shown": shown})
     video = None
     for candidate in ("ball_track.mp4", "ball_track.avi"):
         if has_content(folder + "/" + candidate):
             video = candidate
             break
+    motion = read_motion(folder) if has_content(folder + "/motion.json") else {}
     return {
         "name": name,
+        "status": status,
         "failed": status != "0",
+        "fields": fields,
+        "figures": clip_figures(read_visible(folder), motion or {}),
         "link": quote(fs(name), safe=""),
-        "cells": cells,
         "pictures": [picture for picture in ("ball_trail.png", "ball_path.png")
                      if has_content(folder + "/" + picture)],
         "log": readable(folder + "/tracker.log"),
         "plots": has_content(folder + "/motion.png"),
         "video": video,
-        "motion": page_motion(folder),
+        "motion_unreadable": motion is None,
     }
 
 
-def page_motion(folder):
-    """The motion figures of a clip, ready to show; None without motion.json."""
-    path = folder + "/motion.json"
-    if not has_content(path):
+def clip_figures(visible, motion):
+    """The page's leading figures of one clip, by key: the number to sort by, its
+    text, its unit and, for gravity, its standard error. Points and their share
+    of the frames come from track.csv (every frame with the ball), else from
+    motion.json (the fitted track); the motion figures are metric when the clip
+    had a scale, else in pixels."""
+    figures = {}
+
+    def add(key, value, unit, digits=6, error=None, error_digits=2):
+        if value is not None:
+            figures[key] = {"value": "%.6g" % value, "text": figure(value, digits), "unit": unit,
+                            "error": figure(error, error_digits) if error is not None else None}
+
+    points, frames = visible if visible else (number(motion.get("points")), number(motion.get("frames")))
+    add("points", points, "")
+    if points is not None and frames:
+        add("ball_share", 100 * points / frames, "%", digits=3)
+    if number(motion.get("launch_speed_m_s")) is not None:
+        add("launch_speed", number(motion.get("launch_speed_m_s")), "m/s")
+    else:
+        add("launch_speed", number(motion.get("launch_speed_px_s")), "px/s")
+    add("launch_angle", number(motion.get("launch_angle_deg")), "deg")
+    if number(motion.get("gravity_m_s2")) is not None:
+        add("gravity", number(motion.get("gravity_m_s2")), "m/s2",
+            error=number(motion.get("gravity_m_s2_stderr")))
+    else:
+        acceleration = motion.get("acceleration_px_s2")
+        if isinstance(acceleration, list) and len(acceleration) == 2:
+            add("gravity", number(acceleration[1]), "px/s2",
+                error=number(motion.get("acceleration_y_stderr_px_s2")))
+    add("fit_residual", number(motion.get("rms_residual_px")), "px", digits=3)
+    return figures
+
+
+def read_visible(folder):
+    """(frames with the ball, frames) of the clip's track.csv; None without one."""
+    try:
+        with open(fs(folder + "/track.csv"), "rb") as file:
+            rows = list(csv.reader(io.StringIO(text(file.read()), newline="")))
+    except (OSError, csv.Error):
         return None
-    figures, _ = json_figures(read_bytes(fs(path)), PAGE_MOTION)
-    if not figures:
-        return {"unreadable": True}
-    points, speed_m, speed_px, angle, gravity, stderr, residual = figures[0]
-    speed = None
-    if speed_m is not None:
-        speed = figure(speed_m, 4) + " m/s"
-    elif speed_px is not None:
-        speed = figure(speed_px, 4) + " px/s"
-    return {
-        "unreadable": False,
-        "points": figure(points, 6) if points is not None else None,
-        "speed": speed,
-        "angle": figure(angle, 4) if angle is not None else None,
-        "gravity": figure(gravity, 4) if gravity is not None else None,
-        "gravity_stderr": figure(stderr, 2) if stderr is not None else None,
-        "residual": figure(residual, 3) if residual is not None else None,
-    }
+    if not rows or "visible" not in rows[0]:
+        return None
+    column = rows[0].index("visible")
+    rows = [row for row in rows[1:] if row]
+    return (sum(1 for row in rows if len(row) > column and row[column] == "1"), len(rows))
+
+
+def read_motion(folder):
+    """The object of the clip's motion.json, empty for null; None when the file
+    holds neither (cut short, not JSON, unreadable)."""
+    try:
+        content = read_bytes(fs(folder + "/motion.json")).decode("utf-8", "replace")
+        value = json.loads(content.lstrip("\ufeff"), parse_int=float)
+    except ValueError:
+        return None
+    if value is None:
+        return {}
+    return value if isinstance(value, dict) else None
 
 
 def figure(value, digits):
@@ -287,44 +332,6 @@ def html_text(value):
                         ("\r", "&#13;")):
         value = value.replace(raw, entity)
     return value
-
-
-def json_figures(raw, keys):
-    """The numbers under `keys` in each JSON value of a file (None where a value
-    is not a finite number); and whether the whole file was read without error.
-    A file of several values gives a list for each, up to the first that is
-    neither an object nor null."""
-    values, complete = json_values(raw)
-    figures = []
-    for value in values:
-        if value is None:
-            figures.append([None] * len(keys))
-        elif isinstance(value, dict):
-            figures.append([number(value.get(key)) for key in keys])
-        else:
-            return figures, False
-    return figures, complete
-
-
-def json_values(raw):
-    """The JSON values of a file one after another, up to the first that does not
-    parse; and whether all of it parsed."""
-    content = raw.decode("utf-8", "replace")
-    if content.startswith("\ufeff"):
-        content = content[1:]
-    decoder = json.JSONDecoder(parse_int=float)
-    space = re.compile(r"[ \t\r\n]*")
-    values = []
-    position = 0
-    while True:
-        position = space.match(content, position).end()
-        if position == len(content):
-            return values, True
-        try:
-            value, position = decoder.raw_decode(content, position)
-        except ValueError:
-            return values, False
-        values.append(value)
 
 
 def number(value):

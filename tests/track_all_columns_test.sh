@@ -113,7 +113,8 @@ done
 [ "$(wc -l <"$work/out/summary.csv")" -eq 7 ] || fail "the motion summary does not have six rows"
 
 # --- The page: one row per clip, in summary order, failed clips marked, names
-# escaped for HTML and percent-encoded in links, motion figures shown.
+# escaped for HTML and percent-encoded in links, led by the motion figures with
+# their units (only those some clip has), the report's columns after them.
 page=$work/out/index.html
 [ -s "$page" ] || fail "no index.html beside summary.csv"
 rows=$(grep -o '<tr class="clip[^"]*" data-clip="[^"]*"' "$page" | sed 's/^<tr class="//; s/" data-clip="/|/; s/"$//')
@@ -135,8 +136,19 @@ grep -q "<img class=\"thumb\" src=\"$odd_link/ball_trail.png\"" "$page" ||
 grep -q "<a href=\"$odd_link/tracker.log\">log</a>" "$page" || fail "the odd clip has no log link"
 grep -q 'throw.avi/ball_trail.png' "$page" || fail "no thumbnail for throw.avi"
 grep -q 'broken.avi/ball_trail.png' "$page" && fail "a thumbnail for the broken clip, which has no picture"
-grep -q '<div>launch 4.25 m/s at 37.5&deg;</div><div>gravity 9.79 m/s&sup2;</div>' "$page" ||
-    fail "throw.avi's motion figures are not on the page"
+# The column keys of the page's headings, in order, on one line.
+headings() {
+    grep -o '<th class="sortable" data-column="[^"]*"' "$1" | sed 's/.*data-column="//; s/"$//' | tr '\n' ' '
+}
+expected="clip status points launch_speed launch_angle gravity slope intercept r_squared speed "
+[ "$(headings "$page")" = "$expected" ] ||
+    fail "the page's columns are '$(headings "$page")', expected '$expected'"
+for cell in 'points" data-value="14">14<' 'launch_speed" data-value="4.25">4.25 m/s<' \
+    'launch_angle" data-value="37.5">37.5&deg;<' 'gravity" data-value="9.79">9.79 m/s&sup2;<' \
+    'launch_angle" data-value="-12.25">-12.25&deg;<'; do
+    grep -q -F "<td class=\"number\" data-column=\"$cell/td>" "$page" ||
+        fail "no cell '$cell' on the page: the motion figures are not shown with their units"
+done
 grep -q 'motion.json unreadable' "$page" || fail "the cut-short motion.json is not flagged on the page"
 grep -q -e 'https\?:' -e '<link rel="stylesheet"' -e '<script src=' "$page" &&
     fail "the page refers to something outside the disk"
@@ -174,6 +186,9 @@ for file in motion.json motion.png ball_path.png track.csv ball_track.mp4 ball_t
     [ ! -e "$work/out/throw.avi/$file" ] || fail "$file of the run before was left in throw.avi"
 done
 grep -q 'throw.avi/ball_track.mp4' "$page" && fail "the page links a video that is gone"
+expected="clip status slope intercept r_squared speed "
+[ "$(headings "$page")" = "$expected" ] ||
+    fail "a run without motion or track file has the page columns '$(headings "$page")', expected '$expected'"
 
 # --- The real motion analysis: a thrown ball tracked with a scale. The three
 # columns are the fields of the clip's own motion.json with six significant
@@ -195,7 +210,27 @@ done
 row=$(sed -n 2p "$work/real/summary.csv")
 [ "$row" = "throw.avi,0,$(tr '\t' ',' <"$work/real/throw.avi/TrackOutput.txt"),$figures" ] ||
     fail "summary row '$row' does not end with motion.json's figures $figures"
-grep -q '<div>gravity ' "$work/real/index.html" || fail "the page does not show the measured gravity"
+gravity=$(LC_ALL=C printf '%.6g' "$(jq -r .gravity_m_s2 "$json")")
+grep -q "data-column=\"gravity\" data-value=\"$gravity\">$gravity &plusmn; [0-9.e+-]* m/s&sup2;</td>" \
+    "$work/real/index.html" || fail "the page does not show the measured gravity $gravity with its error and unit"
 grep -q 'throw.avi/ball_path.png' "$work/real/index.html" || fail "the page has no ball_path.png thumbnail"
+
+# --- Follow mode with the track file: points tracked and their share of the
+# frames come from track.csv, every frame where the ball was found.
+printf 'tracking=follow\ntrack file=true\n' >"$work/follow-settings.txt"
+run_track_all follow -o follow -s follow-settings.txt throws
+[ "$status" -eq 0 ] || fail "the follow run exited with $status"
+csv=$work/follow/throw.avi/track.csv
+figures=$(awk -F, 'NR > 1 { frames++; if ($3 == 1) visible++ }
+    END { printf "%d %.6g %.3g", visible, 100 * visible / frames, 100 * visible / frames }' "$csv")
+set -- $figures
+[ "$1" -gt 0 ] || fail "the follow run found the thrown ball on no frame"
+for cell in "points\" data-value=\"$1\">$1<" "ball_share\" data-value=\"$2\">$3%<"; do
+    grep -q -F "<td class=\"number\" data-column=\"$cell/td>" "$work/follow/index.html" ||
+        fail "no cell '$cell' on the follow run's page, from its track.csv"
+done
+expected="clip status points ball_share slope intercept r_squared speed "
+[ "$(headings "$work/follow/index.html")" = "$expected" ] ||
+    fail "the follow run's page has the columns '$(headings "$work/follow/index.html")', expected '$expected'"
 
 echo "track_all_columns_test: all checks passed"

@@ -1,6 +1,7 @@
 // Opens a track-all report page in headless Chromium from the disk and checks
 // it against summary.csv and the clip folders: every image loaded, one row per
-// summary row with the same fields, the failed clip marked, every link points
+// summary row with the same fields, led by the figures of the clip's track.csv
+// and motion.json with their units, the failed clip marked, every link points
 // at a file that exists, sorting by a column works, and the console stays free
 // of errors.
 //
@@ -50,6 +51,57 @@ function findChromium() {
 const failures = [];
 function check(condition, message) {
   if (!condition) failures.push(message);
+}
+
+// The page's leading figures, in order, and the summary's motion columns, which
+// they show.
+const FIGURES = ['points', 'ball_share', 'launch_speed', 'launch_angle', 'gravity', 'fit_residual'];
+const MOTION_COLUMNS = ['launch_speed_m_s', 'launch_angle_deg', 'gravity_m_s2'];
+
+// Checks that a shown figure is `expected` to six significant digits, followed by `unit`.
+function checkFigure(what, cell, expected, unit) {
+  if (expected === null || expected === undefined) {
+    check(!cell || cell.text === '', `${what} shows "${cell?.text}" where the clip has no figure`);
+    return;
+  }
+  const text = cell?.text ?? '';
+  const shown = parseFloat(text);
+  check(text.endsWith(unit) && Math.abs(shown - expected) <= 5e-6 * Math.abs(expected),
+    `${what} shows "${text}", expected ${expected}${unit}`);
+}
+
+// The leading figures of one row against the clip's own files: points and their
+// share of the frames from track.csv, else motion.json; the motion figures from
+// motion.json and, written as in summary.csv, the summary's motion columns.
+function checkFigures(out, record, cells, header) {
+  const folder = path.join(out, record[0]);
+  let motion = {};
+  try { motion = JSON.parse(fs.readFileSync(path.join(folder, 'motion.json'), 'utf8')) ?? {}; } catch (e) { /* none */ }
+  let points = motion.points;
+  let frames = motion.frames;
+  if (fs.existsSync(path.join(folder, 'track.csv'))) {
+    const rows = parseCsv(fs.readFileSync(path.join(folder, 'track.csv'), 'utf8'));
+    const visible = rows[0].indexOf('visible');
+    points = rows.slice(1).filter((row) => row[visible] === '1').length;
+    frames = rows.length - 1;
+  }
+  checkFigure(`points of ${record[0]}`, cells.points, points, '');
+  checkFigure(`ball share of ${record[0]}`, cells.ball_share, points !== undefined && frames ? 100 * points / frames : null, '%');
+  const metric = motion.launch_speed_m_s !== null && motion.launch_speed_m_s !== undefined;
+  checkFigure(`launch speed of ${record[0]}`, cells.launch_speed,
+    metric ? motion.launch_speed_m_s : motion.launch_speed_px_s, metric ? ' m/s' : ' px/s');
+  checkFigure(`launch angle of ${record[0]}`, cells.launch_angle, motion.launch_angle_deg, '\u00b0');
+  const gravity = motion.gravity_m_s2 ?? motion.acceleration_px_s2?.[1];
+  checkFigure(`gravity of ${record[0]}`, cells.gravity, gravity, motion.gravity_m_s2 != null ? ' m/s\u00b2' : ' px/s\u00b2');
+  const shows = { launch_speed_m_s: [cells.launch_speed, ' m/s'], launch_angle_deg: [cells.launch_angle, '\u00b0'],
+    gravity_m_s2: [cells.gravity, ' m/s\u00b2'] };
+  for (const column of MOTION_COLUMNS) {
+    const field = record[header.indexOf(column)];
+    if (!field) continue;
+    const [cell, unit] = shows[column];
+    const text = (cell?.text ?? '').replace(/ \u00b1 .*(?= m\/s)/, '');
+    check(text === field + unit, `${column} of ${record[0]} is ${field} in summary.csv, the page shows "${cell?.text}"`);
+  }
 }
 
 async function main() {
@@ -110,32 +162,41 @@ async function main() {
     check(expectedImages > 0, 'no clip of the run has a picture; the image checks prove nothing');
     check(images.length === expectedImages, `${images.length} images on the page, ${expectedImages} on the disk`);
 
-    // Table: the summary's header and rows, field by field, in order.
+    // Table: the clip and its status, then the figures a follow or motion user
+    // reads first, then the summary's other columns in its order; one row per
+    // summary row, field by field.
     const table = await page.evaluate(() => ({
       headings: Array.from(document.querySelectorAll('#clips thead th[data-column]'))
         .map((th) => th.dataset.column),
       rows: Array.from(document.querySelectorAll('#clips tbody tr')).map((tr) => ({
         clip: tr.dataset.clip,
         failed: tr.classList.contains('failed'),
-        values: Array.from(tr.querySelectorAll('td[data-column]')).map((td) => td.dataset.value),
-        texts: Array.from(tr.querySelectorAll('td[data-column]')).map((td) => td.textContent),
+        cells: Object.fromEntries(Array.from(tr.querySelectorAll('td[data-column]')).map((td) =>
+          [td.dataset.column, { value: td.dataset.value, text: td.textContent }])),
       })),
     }));
-    check(JSON.stringify(table.headings) === JSON.stringify(header),
-      `headings ${JSON.stringify(table.headings)}, summary.csv has ${JSON.stringify(header)}`);
+    const expectedHeadings = ['clip', 'status', ...FIGURES,
+      ...header.slice(2).filter((column) => !MOTION_COLUMNS.includes(column))];
+    check(JSON.stringify(table.headings) === JSON.stringify(expectedHeadings),
+      `headings ${JSON.stringify(table.headings)}, expected ${JSON.stringify(expectedHeadings)}`);
     check(table.rows.length === records.length,
       `${table.rows.length} rows on the page, ${records.length} in summary.csv`);
     records.forEach((record, i) => {
       const row = table.rows[i];
       if (!row) return;
-      check(JSON.stringify(row.values) === JSON.stringify(record),
-        `row ${i + 1} holds ${JSON.stringify(row.values)}, summary.csv ${JSON.stringify(record)}`);
-      // The numbers are shown as written; the status reads as a failure when not 0.
-      check(JSON.stringify(row.texts.slice(2)) === JSON.stringify(record.slice(2)),
-        `row ${i + 1} shows ${JSON.stringify(row.texts.slice(2))}`);
+      header.forEach((column, c) => {
+        if (MOTION_COLUMNS.includes(column)) return;
+        const cell = row.cells[column];
+        check(cell && cell.value === record[c],
+          `row ${i + 1}, ${column}: page holds ${JSON.stringify(cell?.value)}, summary.csv ${JSON.stringify(record[c])}`);
+        // The numbers are shown as written; the status reads as a failure when not 0.
+        if (c >= 2) check(cell && cell.text === record[c], `row ${i + 1}, ${column} shows ${JSON.stringify(cell?.text)}`);
+      });
       const failed = record[1] !== '0';
       check(row.failed === failed, `row of ${record[0]} ${failed ? 'not ' : ''}marked failed`);
-      if (failed) check(/failed|not run/.test(row.texts[1]), `status of ${record[0]} reads "${row.texts[1]}"`);
+      const status = row.cells.status?.text ?? '';
+      if (failed) check(/failed|not run/.test(status), `status of ${record[0]} reads "${status}"`);
+      checkFigures(out, record, row.cells, header);
     });
     const failedRow = table.rows.find((row) => row.clip === failedClip);
     check(failedRow && failedRow.failed, `the broken clip ${failedClip} is not marked failed`);
@@ -146,7 +207,6 @@ async function main() {
     // Each clip's video and motion figures, where its folder has them.
     const extras = await page.$$eval('#clips tbody tr', (rows) => rows.map((tr) => ({
       links: Array.from(tr.querySelectorAll('a[href]')).map((a) => a.href),
-      motion: tr.querySelector('td.motion')?.textContent ?? '',
     })));
     let videos = 0;
     let motions = 0;
@@ -163,7 +223,9 @@ async function main() {
       }
       if (fs.existsSync(path.join(out, record[0], 'motion.json'))) {
         motions++;
-        check(/launch|gravity/.test(row.motion), `row of ${record[0]} shows no motion figures: "${row.motion}"`);
+        const cells = table.rows[i]?.cells ?? {};
+        check(cells.launch_speed?.text || cells.gravity?.text,
+          `row of ${record[0]} shows no motion figures`);
       }
     });
     check(videos > 0 && motions > 0, 'no clip has a video and a motion.json; those checks prove nothing');
@@ -180,7 +242,8 @@ async function main() {
     // Sorting: a click on "speed" puts the rows in rising speed, empty last;
     // a second click reverses the numbers.
     const speedColumn = header.indexOf('speed');
-    const speeds = async () => page.$$eval(`#clips tbody tr td:nth-child(${speedColumn + 1})`,
+    const speedCell = table.headings.indexOf('speed') + 1;
+    const speeds = async () => page.$$eval(`#clips tbody tr td:nth-child(${speedCell})`,
       (cells) => cells.map((td) => td.dataset.value));
     const numeric = records.map((record) => record[speedColumn]).filter((v) => v !== '').map(Number);
     const empty = records.filter((record) => record[speedColumn] === '').length;

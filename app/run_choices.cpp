@@ -9,13 +9,32 @@ namespace bt {
 
 namespace {
 
+MotionModel motionModel(MotionModelSetting setting)
+{
+    switch (setting) {
+    case MotionModelSetting::Flight:
+        return MotionModel::Flight;
+    case MotionModelSetting::Pendulum:
+        return MotionModel::Pendulum;
+    case MotionModelSetting::Rolling:
+        return MotionModel::Rolling;
+    case MotionModelSetting::Auto:
+        break;
+    }
+    return MotionModel::Auto;
+}
+
 MotionOptions motionOptions(const TrackerSettings& settings, const FeatureSettings& features,
                             const VideoTiming& timing)
 {
     // The frames' times come from the setting when it is given, else from the video.
     const TimeSource source = features.frameRate ? TimeSource::FrameRate : TimeSource::Video;
-    return MotionOptions{MotionTiming{source, timing.nominalFrameRate}, settings.gauss, features.ballDiameter,
-                         features.pixelsPerMetre};
+    MotionOptions options{MotionTiming{source, timing.nominalFrameRate}, settings.gauss, features.ballDiameter,
+                          features.pixelsPerMetre};
+    options.model = motionModel(features.motionModel);
+    options.missedFrames = settings.missedFrames;
+    options.pendulumLengthMetres = features.pendulumLength;
+    return options;
 }
 
 // The clip's own rate where the container gives one; else the rate the settings name;

@@ -167,7 +167,10 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     if (settings.debug)
         writePointsFile(track.trajectory);
     writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
-    return finishOutputs(outputs, RunSummary{report, tracker->reportedSegment(), frameIndex + 1, clock.timesInOrder()}, err);
+    return finishOutputs(outputs,
+                         RunSummary{report, tracker->reportedSegment(), frameIndex + 1, clock.timesInOrder(),
+                                    tracker->contactFrames()},
+                         err);
 }
 
 } // namespace bt

@@ -114,9 +114,17 @@ std::vector<double> fitTimes(const std::vector<MotionSample>& samples, const Mot
 
 MotionFit fitMotion(const std::vector<MotionSample>& samples, const MotionTiming& timing)
 {
+    TimeSource source = timing.source;
+    const std::vector<double> times = fitTimes(samples, timing, source);
+    return fitMotionAt(samples, times, source);
+}
+
+MotionFit fitMotionAt(const std::vector<MotionSample>& samples, const std::vector<double>& times, TimeSource source)
+{
     MotionFit fit;
     fit.points = static_cast<int>(samples.size());
-    fit.times = fitTimes(samples, timing, fit.timeSource);
+    fit.times = times;
+    fit.timeSource = source;
     if (samples.empty())
         return fit;
     fit.firstFrame = samples.front().frameIndex;
@@ -160,6 +168,8 @@ MotionFit fitMotion(const std::vector<MotionSample>& samples, const MotionTiming
     fit.rmsResidual = std::sqrt(squares / static_cast<double>(samples.size()));
     if (yFit->c2Stderr)
         fit.accelerationYStderr = 2.0 * *yFit->c2Stderr;
+    if (xFit->c2Stderr)
+        fit.accelerationXStderr = 2.0 * *xFit->c2Stderr;
     return fit;
 }
 

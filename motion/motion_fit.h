@@ -54,6 +54,7 @@ struct MotionFit {
     std::optional<double> launchAngleDeg;      // above the horizontal, whichever way it flies
     std::optional<double> rmsResidual;         // distance from point to fitted position, px
     std::optional<double> accelerationYStderr; // standard error of ay, px/s^2
+    std::optional<double> accelerationXStderr; // standard error of ax, px/s^2
 };
 
 // The times the fit uses: the samples' own when they are finite and strictly
@@ -64,6 +65,10 @@ std::vector<double> fitTimes(const std::vector<MotionSample>& samples, const Mot
 
 // Fits the samples, in order; fewer than three points leave the fit's figures empty.
 MotionFit fitMotion(const std::vector<MotionSample>& samples, const MotionTiming& timing);
+
+// The same fit at times already chosen (one per sample, from fitTimes), so that the
+// parts of one track share its clock.
+MotionFit fitMotionAt(const std::vector<MotionSample>& samples, const std::vector<double>& times, TimeSource source);
 
 // The quadratic's value at time t.
 double valueAt(const Quadratic& q, double t);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bt {
 
@@ -33,6 +34,7 @@ struct RunSummary {
     // False when the video's times repeated or went back somewhere: every output then
     // counts frame / the nominal rate instead, so all tell the same story.
     bool videoTimesInOrder = true;
+    std::vector<int> contactFrames = {}; // where the tracker saw the ball's velocity change abruptly
 };
 
 class FrameOutput {

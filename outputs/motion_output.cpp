@@ -27,34 +27,38 @@ void MotionOutput::add(const FrameRecord& record)
         return;
     const BallObservation& point = *record.point;
     const MotionSample sample{record.frameIndex, record.time, cv::Point2d(point.centre)};
-    points_.push_back(
-        AcceptedPoint{sample, point.segment, ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});
+    points_.push_back(TrackPoint{sample, point.segment, std::nullopt,
+                                 ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});
 }
 
 void MotionOutput::finish(const RunSummary& summary)
 {
-    std::vector<MotionSample> samples;
-    std::vector<double> extents;
-    for (const AcceptedPoint& point : points_) {
-        if (point.segment != summary.reportedSegment)
-            continue;
-        samples.push_back(point.sample);
-        if (point.extentPx)
-            extents.push_back(*point.extentPx);
-    }
     MotionTiming timing = options_.timing;
+    std::vector<TrackPoint> points = points_;
     if (!summary.videoTimesInOrder && timing.source == TimeSource::Video) {
         // The track file counts frames then; the fit tells the same story.
         timing.source = TimeSource::Frames;
-        for (MotionSample& sample : samples)
-            sample.time = timing.nominalFrameRate > 0.0 ? sample.frameIndex / timing.nominalFrameRate : std::nan("");
+        for (TrackPoint& point : points)
+            point.sample.time = timing.nominalFrameRate > 0.0 ? point.sample.frameIndex / timing.nominalFrameRate
+                                                               : std::nan("");
     }
-    const MotionFit fit = fitMotion(samples, timing);
-    const MotionScale scale = motionScale(extents, options_.ballDiameterMetres, options_.pixelsPerMetre);
+    AnalysisOptions analysisOptions;
+    analysisOptions.model = options_.model;
+    analysisOptions.missedFrames = options_.missedFrames;
+    analysisOptions.contactHints = summary.contactFrames;
+    analysisOptions.ballDiameterMetres = options_.ballDiameterMetres;
+    analysisOptions.pixelsPerMetre = options_.pixelsPerMetre;
+    analysisOptions.pendulumLengthMetres = options_.pendulumLengthMetres;
+    const MotionAnalysis analysis = analyseMotion(points, timing, analysisOptions);
 
-    writeMotionPlots(samples, fit, scale, kMotionPlotsName);
-    writeBallPath(firstFrame_, samples, fit, scale, summary.report, kBallPathName);
-    writeMotionJson(motionJsonText(fit, scale, summary.report, summary.framesProcessed), kMotionJsonName);
+    std::vector<MotionSample> samples;
+    if (analysis.mainFlight) {
+        const FlightSpan& span = analysis.flights[*analysis.mainFlight].span;
+        samples.assign(analysis.samples.begin() + span.first, analysis.samples.begin() + span.last + 1);
+    }
+    writeMotionPlots(samples, analysis.main, analysis.scale, kMotionPlotsName);
+    writeBallPath(firstFrame_, samples, analysis.main, analysis.scale, summary.report, kBallPathName);
+    writeMotionJson(motionJsonText(analysis, summary.report, summary.framesProcessed), kMotionJsonName);
 }
 
 } // namespace bt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "outputs/frame_output.h"
+#include "motion/motion_analysis.h"
 #include "motion/motion_fit.h"
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,9 @@ struct MotionOptions {
     int blurKernel = 1; // the frame's Gaussian blur before the background model
     std::optional<double> ballDiameterMetres;
     std::optional<double> pixelsPerMetre;
+    MotionModel model = MotionModel::Auto;
+    int missedFrames = 5;                       // a longer run of missing frames is a gap
+    std::optional<double> pendulumLengthMetres = std::nullopt;
 };
 
 class MotionOutput : public FrameOutput {
@@ -24,22 +28,17 @@ public:
     explicit MotionOutput(const MotionOptions& options);
 
     // Keeps the first frame and, for an accepted point, its time, centre, segment and
-    // the ball's extent; nothing else per frame.
+    // the ball's size; nothing else per frame.
     void add(const FrameRecord& record) override;
-    // Fits the points of the reported segment and writes the pictures (skipped when
-    // they cannot be written) and "motion.json" (OutputError when it cannot).
+    // Analyses every accepted point (flights, contacts, the model) and writes the
+    // pictures (skipped when they cannot be written) and "motion.json" (OutputError
+    // when it cannot).
     void finish(const RunSummary& summary) override;
 
 private:
-    struct AcceptedPoint {
-        MotionSample sample;
-        int segment = 0;
-        std::optional<double> extentPx;
-    };
-
     MotionOptions options_;
     cv::Mat firstFrame_;
-    std::vector<AcceptedPoint> points_;
+    std::vector<TrackPoint> points_;
 };
 
 } // namespace bt

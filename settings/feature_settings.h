@@ -10,6 +10,9 @@ namespace bt {
 
 enum class TrackingMode { Classic, Follow };
 
+// Which motion the analysis describes; Auto lets it choose.
+enum class MotionModelSetting { Auto, Flight, Pendulum, Rolling };
+
 // Read once at start-up, after the seven classic settings; only read afterwards.
 struct FeatureSettings {
     bool trackFile = false;                // "track file": write "track.csv"
@@ -19,6 +22,8 @@ struct FeatureSettings {
     std::optional<double> ballDiameter;    // "ball diameter": metres, scale from the ball's size
     std::optional<double> pixelsPerMetre;  // "pixels per metre": scale given directly
     TrackingMode tracking = TrackingMode::Classic; // "tracking": classic or follow
+    MotionModelSetting motionModel = MotionModelSetting::Auto; // "motion model"
+    std::optional<double> pendulumLength;  // "pendulum length": metres, pivot to the ball's centre
 };
 
 // Converts the opt-in keys in a fixed order; an absent key keeps its default. Throws

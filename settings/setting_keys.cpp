@@ -43,6 +43,16 @@ std::vector<SettingKey> settingKeys()
                 "must be classic or follow"),
          "classic or follow: how the ball is followed"},
         {"annotated video", nullptr, flag(&F::annotatedVideo), "exactly true writes the clip with the track drawn"},
+        {"motion model", nullptr,
+         choice(&F::motionModel,
+                {{"auto", MotionModelSetting::Auto},
+                 {"flight", MotionModelSetting::Flight},
+                 {"pendulum", MotionModelSetting::Pendulum},
+                 {"rolling", MotionModelSetting::Rolling}},
+                "must be auto, flight, pendulum or rolling"),
+         "auto, flight, pendulum or rolling: which motion the analysis describes"},
+        {"pendulum length", nullptr, positive(&F::pendulumLength),
+         "metres from the pivot to the ball's centre: a pendulum's gravity from its period"},
     };
 }
 

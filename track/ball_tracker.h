@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace bt {
 
@@ -43,6 +44,10 @@ public:
 
     // The segment of reportedTrack(), as BallObservation::segment numbers them.
     virtual int reportedSegment() const = 0;
+
+    // Frames where the mode saw a contact (a bounce, a hit, a catch), for the motion
+    // analysis to test first; known once the last frame was updated.
+    virtual std::vector<int> contactFrames() const { return {}; }
 };
 
 // The classic rules: one segment, right to left, ended by the continuity or missed-frame rule.

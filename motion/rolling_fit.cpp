@@ -1,0 +1,35 @@
+#include "motion/rolling_fit.h"
+
+#include <cmath>
+
+namespace bt {
+
+std::optional<RollingFit> fitRolling(const std::vector<MotionSample>& samples, const std::vector<double>& times)
+{
+    if (samples.size() < 3 || !std::isfinite(times.front()))
+        return std::nullopt;
+    RollingFit fit;
+    fit.line = principalAxis(samples);
+    double squares = 0.0;
+    // The position along the line is fitted like a coordinate of a flight.
+    std::vector<MotionSample> along;
+    for (const MotionSample& s : samples) {
+        const double across = acrossAxis(fit.line, s.centre);
+        squares += across * across;
+        along.push_back(MotionSample{s.frameIndex, s.time, cv::Point2d(alongAxis(fit.line, s.centre), 0.0)});
+    }
+    fit.rmsOffLinePx = std::sqrt(squares / static_cast<double>(samples.size()));
+    fit.angleFromHorizontalDeg = std::atan2(std::abs(fit.line.direction.y), fit.line.direction.x) * 180.0 / CV_PI;
+    const MotionFit motion = fitMotionAt(along, times, TimeSource::Video);
+    if (!motion.x)
+        return std::nullopt;
+    fit.along = *motion.x;
+    // The sign of the mean velocity is the direction of motion.
+    const double velocity = motion.x->c1;
+    const double acceleration = 2.0 * motion.x->c2;
+    fit.decelerationPx = velocity >= 0.0 ? -acceleration : acceleration;
+    fit.decelerationStderrPx = motion.accelerationXStderr;
+    return fit;
+}
+
+} // namespace bt

@@ -222,6 +222,8 @@ json rollingEntry(const MotionAnalysis& analysis)
     entry["deceleration_stderr_px_s2"] = number(fit.decelerationStderrPx);
     entry["deceleration_m_s2"] = metric(fit.decelerationPx, mpp);
     entry["coefficient"] = mpp ? number(fit.decelerationPx * *mpp / kStandardGravity) : json(nullptr);
+    entry["first_frame"] = fit.firstFrame;
+    entry["last_frame"] = fit.lastFrame;
     entry["rms_off_line_px"] = number(fit.rmsOffLinePx);
     entry["angle_from_horizontal_deg"] = number(fit.angleFromHorizontalDeg);
     return entry;

@@ -10,6 +10,10 @@ std::optional<RollingFit> fitRolling(const std::vector<MotionSample>& samples, c
         return std::nullopt;
     RollingFit fit;
     fit.line = principalAxis(samples);
+    fit.firstTime = times.front();
+    fit.lastTime = times.back();
+    fit.firstFrame = samples.front().frameIndex;
+    fit.lastFrame = samples.back().frameIndex;
     double squares = 0.0;
     // The position along the line is fitted like a coordinate of a flight.
     std::vector<MotionSample> along;

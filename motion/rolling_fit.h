@@ -14,6 +14,8 @@ inline constexpr double kStandardGravity = 9.80665;
 
 struct RollingFit {
     PathAxis line;
+    double firstTime = 0.0, lastTime = 0.0; // of the points fitted, s
+    int firstFrame = 0, lastFrame = 0;
     double rmsOffLinePx = 0.0;    // the points' RMS distance from the line
     double angleFromHorizontalDeg = 0.0;
     Quadratic along;              // position along the line over time, px

@@ -51,13 +51,8 @@ void MotionOutput::finish(const RunSummary& summary)
     analysisOptions.pendulumLengthMetres = options_.pendulumLengthMetres;
     const MotionAnalysis analysis = analyseMotion(points, timing, analysisOptions);
 
-    std::vector<MotionSample> samples;
-    if (analysis.mainFlight) {
-        const FlightSpan& span = analysis.flights[*analysis.mainFlight].span;
-        samples.assign(analysis.samples.begin() + span.first, analysis.samples.begin() + span.last + 1);
-    }
-    writeMotionPlots(samples, analysis.main, analysis.scale, kMotionPlotsName);
-    writeBallPath(firstFrame_, samples, analysis.main, analysis.scale, summary.report, kBallPathName);
+    writeMotionPlots(analysis, kMotionPlotsName);
+    writeBallPath(firstFrame_, analysis, summary.report, kBallPathName);
     writeMotionJson(motionJsonText(analysis, summary.report, summary.framesProcessed), kMotionJsonName);
 }
 

@@ -1,5 +1,7 @@
 #include "motion/render/motion_plots.h"
 
+#include "motion/render/flight_colours.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -19,20 +21,24 @@ constexpr int kWidth = 900;
 constexpr int kHeight = 1000;
 constexpr int kCurveSteps = 200;
 
-// Palette entries set for the plots.
-enum Colour { Background = 0, Ink = 1, Measured = 2, Fitted = 3 };
+// Palette entries set for the plots; the flights' colours follow from FirstFlight on.
+enum Colour { Background = 0, Ink = 1, Measured = 2, Fitted = 3, Marker = 4, Envelope = 5, FirstFlight = 6 };
+// The flights' colours repeat, as in the path picture.
+constexpr int kFlightColours = 8;
 
 struct Series {
     std::vector<PLFLT> t;
     std::vector<PLFLT> v;
+    int colour = Fitted;
 };
 
 struct Panel {
     std::string title;
     std::string valueLabel;
     Series measured;
-    Series fitted;
-    bool downward = false; // image rows: larger values lower down, as in the picture
+    std::vector<Series> fitted;
+    std::vector<PLFLT> markers; // times drawn as vertical lines
+    bool downward = false;      // image rows: larger values lower down, as in the picture
 };
 
 bool deviceAvailable()
@@ -68,9 +74,11 @@ void limits(const Panel& panel, PLFLT& tLow, PLFLT& tHigh, PLFLT& vLow, PLFLT& v
     const PLFLT inf = std::numeric_limits<PLFLT>::infinity();
     tLow = inf, tHigh = -inf, vLow = inf, vHigh = -inf;
     extend(tLow, tHigh, panel.measured.t);
-    extend(tLow, tHigh, panel.fitted.t);
     extend(vLow, vHigh, panel.measured.v);
-    extend(vLow, vHigh, panel.fitted.v);
+    for (const Series& series : panel.fitted) {
+        extend(tLow, tHigh, series.t);
+        extend(vLow, vHigh, series.v);
+    }
     // The library refuses a window whose limits coincide, also to within rounding.
     auto widen = [](PLFLT& low, PLFLT& high) {
         if (!(low <= high)) {
@@ -91,6 +99,7 @@ void limits(const Panel& panel, PLFLT& tLow, PLFLT& tHigh, PLFLT& vLow, PLFLT& v
 Series finite(const Series& series)
 {
     Series kept;
+    kept.colour = series.colour;
     for (std::size_t i = 0; i < series.t.size(); ++i) {
         if (std::isfinite(series.t[i]) && std::isfinite(series.v[i])) {
             kept.t.push_back(series.t[i]);
@@ -114,11 +123,23 @@ void drawPanel(plstream& pls, const Panel& panel)
     pls.box("bcnstg", 0.0, 0, "bcnstvg", 0.0, 0);
     pls.lab("time (s)", panel.valueLabel.c_str(), panel.title.c_str());
 
-    const Series fitted = finite(panel.fitted);
-    if (fitted.t.size() >= 2) {
-        pls.col0(Fitted);
+    pls.col0(Marker);
+    pls.lsty(2);
+    for (PLFLT t : panel.markers) {
+        if (!std::isfinite(t))
+            continue;
+        PLFLT ts[2] = {t, t};
+        PLFLT vs[2] = {vLow, vHigh};
+        pls.line(2, ts, vs);
+    }
+    pls.lsty(1);
+    for (const Series& series : panel.fitted) {
+        const Series curve = finite(series);
+        if (curve.t.size() < 2)
+            continue;
+        pls.col0(curve.colour);
         pls.width(2.0);
-        pls.line(static_cast<PLINT>(fitted.t.size()), fitted.t.data(), fitted.v.data());
+        pls.line(static_cast<PLINT>(curve.t.size()), curve.t.data(), curve.v.data());
         pls.width(1.0);
     }
     Series measured = finite(panel.measured);
@@ -128,45 +149,144 @@ void drawPanel(plstream& pls, const Panel& panel)
     }
 }
 
-std::vector<Panel> panels(const std::vector<MotionSample>& samples, const MotionFit& fit, const MotionScale& scale)
+// Curve times over [first, last].
+std::vector<double> curveTimes(double first, double last)
+{
+    std::vector<double> times;
+    for (int step = 0; step <= kCurveSteps; ++step)
+        times.push_back(first + (last - first) * step / kCurveSteps);
+    return times;
+}
+
+// Measured speeds between neighbouring points, at the middle time.
+Series measuredSpeed(const std::vector<MotionSample>& samples, const std::vector<double>& times, double factor)
+{
+    Series speed;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double dt = times[i] - times[i - 1];
+        speed.t.push_back((times[i] + times[i - 1]) / 2.0);
+        speed.v.push_back(cv::norm(samples[i].centre - samples[i - 1].centre) * factor / dt);
+    }
+    return speed;
+}
+
+// x, y and speed panels with one fitted curve for each fit, in its colour.
+std::vector<Panel> flightPanels(const std::vector<MotionSample>& samples, const std::vector<double>& times,
+                                const std::vector<std::pair<const MotionFit*, int>>& fits,
+                                const std::vector<double>& markers, const MotionScale& scale)
 {
     const double factor = scale.metresPerPixel ? *scale.metresPerPixel : 1.0;
     const std::string unit = scale.metresPerPixel ? "m" : "px";
-    Panel x{"x(t): measured (dots), fitted quadratic (line)", "x (" + unit + ")", {}, {}, false};
-    Panel y{"y(t): measured (dots), fitted quadratic (line)", "y (" + unit + ", downward)", {}, {}, true};
-    Panel speed{"speed: between measured points (dots), from the fit (line)", "speed (" + unit + "/s)", {}, {}, false};
-
+    const char* line = fits.size() > 1 ? "fitted quadratic per flight (lines)" : "fitted quadratic (line)";
+    Panel x{std::string("x(t): measured (dots), ") + line, "x (" + unit + ")", {}, {}, markers, false};
+    Panel y{std::string("y(t): measured (dots), ") + line, "y (" + unit + ", downward)", {}, {}, markers, true};
+    Panel speed{"speed: between measured points (dots), from the fit (line)", "speed (" + unit + "/s)", {}, {},
+                markers, false};
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double t = fit.times[i];
-        x.measured.t.push_back(t);
+        x.measured.t.push_back(times[i]);
         x.measured.v.push_back(samples[i].centre.x * factor);
-        y.measured.t.push_back(t);
+        y.measured.t.push_back(times[i]);
         y.measured.v.push_back(samples[i].centre.y * factor);
-        if (i > 0) {
-            const double dt = t - fit.times[i - 1];
-            speed.measured.t.push_back((t + fit.times[i - 1]) / 2.0);
-            speed.measured.v.push_back(cv::norm(samples[i].centre - samples[i - 1].centre) * factor / dt);
-        }
     }
-    if (fit.x && fit.y && !fit.times.empty()) {
-        const double first = fit.times.front();
-        const double last = fit.times.back();
-        for (int step = 0; step <= kCurveSteps; ++step) {
-            const double t = first + (last - first) * step / kCurveSteps;
-            x.fitted.t.push_back(t);
-            x.fitted.v.push_back(valueAt(*fit.x, t) * factor);
-            y.fitted.t.push_back(t);
-            y.fitted.v.push_back(valueAt(*fit.y, t) * factor);
-            speed.fitted.t.push_back(t);
-            speed.fitted.v.push_back(std::hypot(slopeAt(*fit.x, t), slopeAt(*fit.y, t)) * factor);
+    speed.measured = measuredSpeed(samples, times, factor);
+    for (const auto& [fit, colour] : fits) {
+        if (!fit->x || !fit->y || fit->times.empty())
+            continue;
+        Series xs, ys, vs;
+        xs.colour = ys.colour = vs.colour = colour;
+        for (double t : curveTimes(fit->times.front(), fit->times.back())) {
+            xs.t.push_back(t);
+            xs.v.push_back(valueAt(*fit->x, t) * factor);
+            ys.t.push_back(t);
+            ys.v.push_back(valueAt(*fit->y, t) * factor);
+            vs.t.push_back(t);
+            vs.v.push_back(std::hypot(slopeAt(*fit->x, t), slopeAt(*fit->y, t)) * factor);
         }
+        x.fitted.push_back(xs);
+        y.fitted.push_back(ys);
+        speed.fitted.push_back(vs);
     }
     return {x, y, speed};
 }
 
-} // namespace
+std::vector<Panel> pendulumPanels(const MotionAnalysis& analysis)
+{
+    const PendulumFit& fit = *analysis.pendulum;
+    Panel swing{"swing: position along the swing (dots), fitted damped oscillation (line)",
+                "along the swing (px)", {}, {}, {}, false};
+    Panel residual{"residual: measured minus fitted, along the swing", "residual (px)", {}, {}, {}, false};
+    for (std::size_t i = 0; i < analysis.samples.size(); ++i) {
+        const double t = analysis.times[i];
+        swing.measured.t.push_back(t);
+        swing.measured.v.push_back(fit.along[i]);
+        residual.measured.t.push_back(t);
+        residual.measured.v.push_back(fit.along[i] - oscillationAt(fit.curve, t));
+    }
+    Series curve, envelopeHigh, envelopeLow, zero;
+    envelopeHigh.colour = envelopeLow.colour = Envelope;
+    const double amplitude0 = std::hypot(fit.curve.a, fit.curve.b);
+    for (double t : curveTimes(analysis.times.front(), analysis.times.back())) {
+        curve.t.push_back(t);
+        curve.v.push_back(oscillationAt(fit.curve, t));
+        const double envelope = amplitude0 * std::exp(-fit.curve.gamma * (t - fit.curve.origin));
+        envelopeHigh.t.push_back(t);
+        envelopeHigh.v.push_back(fit.curve.c + envelope);
+        envelopeLow.t.push_back(t);
+        envelopeLow.v.push_back(fit.curve.c - envelope);
+    }
+    zero.t = {analysis.times.front(), analysis.times.back()};
+    zero.v = {0.0, 0.0};
+    swing.fitted = {envelopeHigh, envelopeLow, curve};
+    residual.fitted = {zero};
+    Panel speed{"speed: between measured points (dots)", "speed (px/s)", {}, {}, {}, false};
+    speed.measured = measuredSpeed(analysis.samples, analysis.times, 1.0);
+    return {swing, residual, speed};
+}
 
-cv::Mat motionPlots(const std::vector<MotionSample>& samples, const MotionFit& fit, const MotionScale& scale)
+std::vector<Panel> rollingPanels(const MotionAnalysis& analysis)
+{
+    const RollingFit& fit = *analysis.rolling;
+    const double factor = analysis.scale.metresPerPixel ? *analysis.scale.metresPerPixel : 1.0;
+    const std::string unit = analysis.scale.metresPerPixel ? "m" : "px";
+    Panel along{"along the line: measured (dots), fitted quadratic (line)", "position (" + unit + ")", {}, {}, {},
+                false};
+    Panel speed{"speed along the line: between measured points (dots), from the fit (line)",
+                "speed (" + unit + "/s)", {}, {}, {}, false};
+    Panel off{"distance off the line", "across (px)", {}, {}, {}, false};
+    const double first = fit.firstTime, last = fit.lastTime;
+    std::vector<MotionSample> onLine;
+    for (std::size_t i = 0; i < analysis.samples.size(); ++i) {
+        const double t = analysis.times[i];
+        if (t < first || t > last)
+            continue;
+        const cv::Point2d p = analysis.samples[i].centre;
+        along.measured.t.push_back(t);
+        along.measured.v.push_back(alongAxis(fit.line, p) * factor);
+        off.measured.t.push_back(t);
+        off.measured.v.push_back(acrossAxis(fit.line, p));
+        onLine.push_back(analysis.samples[i]);
+    }
+    for (std::size_t i = 1; i < along.measured.t.size(); ++i) {
+        const double dt = along.measured.t[i] - along.measured.t[i - 1];
+        speed.measured.t.push_back((along.measured.t[i] + along.measured.t[i - 1]) / 2.0);
+        speed.measured.v.push_back((along.measured.v[i] - along.measured.v[i - 1]) / dt);
+    }
+    Series position, velocity, zero;
+    for (double t : curveTimes(first, last)) {
+        position.t.push_back(t);
+        position.v.push_back(valueAt(fit.along, t) * factor);
+        velocity.t.push_back(t);
+        velocity.v.push_back(slopeAt(fit.along, t) * factor);
+    }
+    zero.t = {first, last};
+    zero.v = {0.0, 0.0};
+    along.fitted = {position};
+    speed.fitted = {velocity};
+    off.fitted = {zero};
+    return {along, speed, off};
+}
+
+cv::Mat draw(const std::vector<Panel>& panels, int flights)
 {
     if (!deviceAvailable())
         return cv::Mat();
@@ -181,10 +301,17 @@ cv::Mat motionPlots(const std::vector<MotionSample>& samples, const MotionFit& f
         pls.scol0(Ink, 0, 0, 0);
         pls.scol0(Measured, 20, 90, 200);
         pls.scol0(Fitted, 220, 40, 30);
+        pls.scol0(Marker, 230, 60, 60);
+        pls.scol0(Envelope, 150, 150, 150);
+        for (int i = 0; i < std::min(flights, kFlightColours); ++i) {
+            const cv::Scalar bgr = flightColour(i);
+            pls.scol0(FirstFlight + i, static_cast<PLINT>(bgr[2]), static_cast<PLINT>(bgr[1]),
+                      static_cast<PLINT>(bgr[0]));
+        }
         pls.init();
         pls.ssub(1, 3);
         pls.ssym(0.0, 1.4);
-        for (const Panel& panel : panels(samples, fit, scale))
+        for (const Panel& panel : panels)
             drawPanel(pls, panel);
     }
     cv::Mat bgr;
@@ -192,10 +319,8 @@ cv::Mat motionPlots(const std::vector<MotionSample>& samples, const MotionFit& f
     return bgr;
 }
 
-bool writeMotionPlots(const std::vector<MotionSample>& samples, const MotionFit& fit, const MotionScale& scale,
-                      const std::string& fileName)
+bool writePicture(const cv::Mat& picture, const std::string& fileName)
 {
-    const cv::Mat picture = motionPlots(samples, fit, scale);
     if (picture.empty())
         return false;
     try {
@@ -203,6 +328,40 @@ bool writeMotionPlots(const std::vector<MotionSample>& samples, const MotionFit&
     } catch (const cv::Exception&) {
         return false;
     }
+}
+
+} // namespace
+
+cv::Mat motionPlots(const std::vector<MotionSample>& samples, const MotionFit& fit, const MotionScale& scale)
+{
+    return draw(flightPanels(samples, fit.times, {{&fit, Fitted}}, {}, scale), 0);
+}
+
+cv::Mat motionPlots(const MotionAnalysis& analysis)
+{
+    if (analysis.model == MotionModel::Pendulum && analysis.pendulum)
+        return draw(pendulumPanels(analysis), 0);
+    if (analysis.model == MotionModel::Rolling && analysis.rolling)
+        return draw(rollingPanels(analysis), 0);
+    std::vector<std::pair<const MotionFit*, int>> fits;
+    const int flights = static_cast<int>(analysis.flights.size());
+    for (int i = 0; i < flights; ++i)
+        fits.push_back({&analysis.flights[i].fit, FirstFlight + i % kFlightColours});
+    std::vector<double> markers;
+    for (const Contact& contact : analysis.contacts)
+        markers.push_back(contact.time);
+    return draw(flightPanels(analysis.samples, analysis.times, fits, markers, analysis.scale), flights);
+}
+
+bool writeMotionPlots(const std::vector<MotionSample>& samples, const MotionFit& fit, const MotionScale& scale,
+                      const std::string& fileName)
+{
+    return writePicture(motionPlots(samples, fit, scale), fileName);
+}
+
+bool writeMotionPlots(const MotionAnalysis& analysis, const std::string& fileName)
+{
+    return writePicture(motionPlots(analysis), fileName);
 }
 
 } // namespace bt

@@ -9,7 +9,9 @@
 #include "outputs/frame_output.h"
 #include "io/frame_source.h"
 #include "app/progress_line.h"
+#include "app/path_replay.h"
 #include "app/run_choices.h"
+#include "detect/candidate_file.h"
 #include "settings/settings.h"
 #include "outputs/track_report.h"
 #include "track/tracking.h"
@@ -21,6 +23,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +37,7 @@ namespace {
 constexpr int kExitUsage = -1;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadSetting = 2;
+constexpr const char* kCandidatesFileName = "candidates.csv";
 
 // The tracker's console holds only its own lines, so the video back-ends must not
 // write theirs: OpenCV's log, and FFmpeg's, whose level OpenCV reads from the
@@ -62,6 +66,15 @@ FrameRecord frameRecord(const FrameDetection& detection, double time, const Ball
 {
     return FrameRecord{detection.frameIndex, time, detection.frame, detection.cleanedMask,
                        detection.thresholdedMask, tracker.accepted(), tracker.prediction()};
+}
+
+// Debug mode's record of what pass one saw, for replaying the path decision without the
+// video; a file that cannot be written is skipped, like the snapshots.
+void writeCandidates(const ClipCandidates& candidates)
+{
+    std::ofstream file(kCandidatesFileName);
+    if (file)
+        writeCandidateFile(file, candidates);
 }
 
 // Completes every output, even after one has failed, and reports the first failure.
@@ -127,6 +140,10 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     DebugOverlay overlay(overlayFrame);
     TrackHooks& hooks = settings.debug ? static_cast<TrackHooks&>(overlay) : quiet;
 
+    // A mode that decides at the end feeds the outputs only then; until then it keeps
+    // the times and the first frame.
+    const bool deferred = tracker->decidesAtEnd();
+    FirstPassRecord firstPass;
     video.read(frame, frameTimeMs);
     const cv::Size frameSize = frame.size();
     while (!frame.empty()) {
@@ -139,9 +156,16 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
             frame.copyTo(overlayFrame);
         }
         const TrackStep step = tracker->update(detection, hooks);
-        const FrameRecord record = frameRecord(detection, clock.timeOf(frameIndex, frameTimeMs), *tracker);
-        for (const std::unique_ptr<FrameOutput>& output : outputs)
-            output->add(record);
+        const double time = clock.timeOf(frameIndex, frameTimeMs);
+        if (deferred) {
+            firstPass.times.push_back(time);
+            if (frameIndex == 0)
+                firstPass.firstFrame = frame.clone();
+        } else {
+            const FrameRecord record = frameRecord(detection, time, *tracker);
+            for (const std::unique_ptr<FrameOutput>& output : outputs)
+                output->add(record);
+        }
         progress.update(frameIndex + 1);
         if (step == TrackStep::Stop)
             break;
@@ -151,6 +175,13 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
     video.release();
     progress.erase();
+    if (deferred) {
+        const BallPath path = tracker->decide(videoPath);
+        if (settings.debug && tracker->candidates())
+            writeCandidates(*tracker->candidates());
+        replayPath(path, firstPass, outputs, videoPath, options.readerThread);
+        firstPass = FirstPassRecord();
+    }
 
     const TrackState& track = tracker->reportedTrack();
     const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);

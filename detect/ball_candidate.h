@@ -22,8 +22,9 @@ struct BallCandidate {
     float diameter = 0.0f; // the ball's width across its motion (a streak's short side)
     float length = 0.0f;   // its extent along its long axis; above `diameter` for a streak
     float angle = 0.0f;    // direction of the long axis, radians, in [0, pi)
+    float extent = 0.0f;   // its width on the unblurred mask less what the blur adds; 0 unknown
     float solidity = 0.0f; // blob area over its convex hull's, 0..1
-    float motion = 0.0f;   // local change since the previous frame inside the ball, 0..255
+    float motion = 0.0f;   // local change: the background model's mask inside the ball, 0..255
     float score = 0.0f;    // how ball-like the detector found it, 0..1
     std::uint8_t colour[3] = {0, 0, 0}; // mean blue, green, red inside the ball
     CandidateSource source = CandidateSource::Foreground;

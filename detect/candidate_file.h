@@ -2,8 +2,8 @@
 // the video:
 //
 //   frames,N
-//   frame,x,y,diameter,length,angle,solidity,motion,score,blue,green,red,source
-//   12,301.5,88.25,24,31.5,0.52,0.97,41.2,0.9,30,120,200,foreground
+//   frame,x,y,diameter,length,angle,extent,solidity,motion,score,blue,green,red,source
+//   12,301.5,88.25,24,31.5,0.52,21,0.97,41.2,0.9,30,120,200,foreground
 //
 // one row per candidate, frames counted from 0 and below N, in any order; `source` is
 // foreground, followed, appearance or learned.

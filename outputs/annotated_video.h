@@ -18,6 +18,7 @@ public:
     // Queues the frame with the track so far drawn on it; the file opens on the first
     // frame, in its size.
     void add(const FrameRecord& record) override;
+    bool drawsFrames() const override { return true; }
     // Puts the file in place. A video that cannot be written is skipped, like the
     // pictures: this never throws.
     void finish(const RunSummary& summary) override;

@@ -15,7 +15,9 @@
 namespace bt {
 
 // Everything the loop knows about one processed frame; the images are valid only
-// during the call that receives the record.
+// during the call that receives the record. When the points are given after the whole
+// clip was seen, the masks are empty, and so is the frame unless an output draws frames
+// (the first frame is always given).
 struct FrameRecord {
     int frameIndex = 0;
     double time = 0.0;                  // seconds since frame 0
@@ -42,6 +44,9 @@ public:
     virtual ~FrameOutput() = default;
     // Takes one processed frame, in reading order.
     virtual void add(const FrameRecord& record) = 0;
+    // Whether the output draws on every frame, so that frames given again after the
+    // whole clip was seen must be decoded again.
+    virtual bool drawsFrames() const { return false; }
     // Completes the output after the loop. Throws OutputError for a data file that
     // could not be written; a picture that cannot be written is skipped.
     virtual void finish(const RunSummary& summary) = 0;

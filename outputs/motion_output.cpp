@@ -27,8 +27,9 @@ void MotionOutput::add(const FrameRecord& record)
         return;
     const BallObservation& point = *record.point;
     const MotionSample sample{record.frameIndex, record.time, cv::Point2d(point.centre)};
-    points_.push_back(TrackPoint{sample, point.segment, std::nullopt,
-                                 ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel)});
+    const std::optional<double> extent =
+        point.extentPx ? point.extentPx : ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel);
+    points_.push_back(TrackPoint{sample, point.segment, std::nullopt, extent});
 }
 
 void MotionOutput::finish(const RunSummary& summary)

@@ -24,6 +24,18 @@ std::string formatTime(double seconds)
     return formatted;
 }
 
+// Three decimals, '.' as the decimal point whatever the locale.
+std::string formatConfidence(float confidence)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(confidence));
+    std::string formatted = text;
+    for (char& c : formatted)
+        if (c == ',')
+            c = '.';
+    return formatted;
+}
+
 } // namespace
 
 std::string trackFileRow(const FrameRecord& record, bool withSegment)
@@ -34,9 +46,9 @@ std::string trackFileRow(const FrameRecord& record, bool withSegment)
         row += "1," + std::to_string(point.centre.x) + "," + std::to_string(point.centre.y) + "," +
                std::to_string(point.box.width) + "," + std::to_string(point.box.height);
         if (withSegment)
-            row += "," + std::to_string(point.segment);
+            row += "," + std::to_string(point.segment) + "," + formatConfidence(point.confidence);
     } else {
-        row += withSegment ? "0,,,,," : "0,,,,";
+        row += withSegment ? "0,,,,,," : "0,,,,";
     }
     return row;
 }
@@ -55,7 +67,7 @@ std::string withFrameCountTime(const std::string& row, double frameRate)
 TrackFileWriter::TrackFileWriter(bool withSegment, double nominalFrameRate)
     : withSegment_(withSegment), nominalFrameRate_(nominalFrameRate), file_(kTrackFileName)
 {
-    file_.write(withSegment_ ? "frame,time,visible,x,y,width,height,segment\n"
+    file_.write(withSegment_ ? "frame,time,visible,x,y,width,height,segment,confidence\n"
                              : "frame,time,visible,x,y,width,height\n");
 }
 

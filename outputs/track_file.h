@@ -10,8 +10,9 @@ namespace bt {
 
 class TrackFileWriter : public FrameOutput {
 public:
-    // `withSegment` adds the segment column, for modes whose track can break into runs;
-    // `nominalFrameRate` (0 when unknown) times the frames when the video's times fail.
+    // `withSegment` adds the segment and confidence columns, for modes whose track can
+    // break into runs and that weigh their points; `nominalFrameRate` (0 when unknown)
+    // times the frames when the video's times fail.
     TrackFileWriter(bool withSegment, double nominalFrameRate);
 
     // Appends the frame's row; the file becomes visible only at finish().
@@ -27,7 +28,7 @@ private:
     ReplacingFile file_;
 };
 
-// One row without its line end: frame,time,visible,x,y,width,height[,segment]; the
+// One row without its line end: frame,time,visible,x,y,width,height[,segment,confidence]; the
 // point's fields are empty when no point joined the track on the frame, the time when
 // it is not a finite number.
 std::string trackFileRow(const FrameRecord& record, bool withSegment);

@@ -82,6 +82,7 @@ struct TrackRow {
     bool visible;
     int x, y;
     std::string segment;
+    std::string confidence;
 };
 
 std::vector<TrackRow> readTrackRows(const std::string& text)
@@ -90,16 +91,17 @@ std::vector<TrackRow> readTrackRows(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "frame,time,visible,x,y,width,height,segment");
+    EXPECT_EQ(line, "frame,time,visible,x,y,width,height,segment,confidence");
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;
         std::istringstream parts(line);
         std::string field;
         while (std::getline(parts, field, ','))
             fields.push_back(field);
-        fields.resize(8);
+        fields.resize(9);
         const bool visible = fields[2] == "1";
-        rows.push_back({visible, visible ? std::stoi(fields[3]) : 0, visible ? std::stoi(fields[4]) : 0, fields[7]});
+        rows.push_back(
+            {visible, visible ? std::stoi(fields[3]) : 0, visible ? std::stoi(fields[4]) : 0, fields[7], fields[8]});
     }
     return rows;
 }
@@ -122,8 +124,11 @@ TEST(FollowSegments, ALongHiddenBallStartsANewSegmentAndTheLongestIsReported)
     std::string previous;
     for (const TrackRow& row : rows) {
         EXPECT_EQ(row.visible, !row.segment.empty());
+        EXPECT_EQ(row.visible, !row.confidence.empty());
         if (!row.visible)
             continue;
+        EXPECT_GE(std::stod(row.confidence), 0.0);
+        EXPECT_LE(std::stod(row.confidence), 1.0);
         // Numbers count up from 0 and never return to an earlier one.
         EXPECT_TRUE(previous.empty() || std::stoi(row.segment) >= std::stoi(previous));
         previous = row.segment;

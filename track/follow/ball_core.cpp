@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,11 +16,11 @@ constexpr double kRidgeFraction = 0.85;
 
 } // namespace
 
-std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f near)
+int BallCoreFinder::label(const Contour& contour, cv::Point& offset)
 {
     // One pixel of background around the silhouette, so that its edge is an edge.
     const cv::Rect box = cv::boundingRect(contour);
-    const cv::Point offset(box.x - 1, box.y - 1);
+    offset = cv::Point(box.x - 1, box.y - 1);
     silhouette_.create(box.height + 2, box.width + 2, CV_8UC1);
     silhouette_.setTo(cv::Scalar::all(0));
     const Contours one{contour};
@@ -29,26 +30,50 @@ std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f
     double deepest = 0.0;
     cv::minMaxLoc(depth_, nullptr, &deepest, nullptr, nullptr, cv::noArray());
     if (deepest <= 0.0)
-        return std::nullopt;
+        return 0;
     cv::threshold(depth_, ridge_, kRidgeFraction * deepest, 255.0, cv::THRESH_BINARY);
     ridge_.convertTo(ridge_, CV_8U);
-    const int count = cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S);
+    return cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S);
+}
+
+BallCore BallCoreFinder::core(int label, cv::Point offset) const
+{
+    const cv::Point2f centre(static_cast<float>(centroids_.at<double>(label, 0)) + offset.x,
+                             static_cast<float>(centroids_.at<double>(label, 1)) + offset.y);
+    const cv::Rect part(stats_.at<int>(label, cv::CC_STAT_LEFT), stats_.at<int>(label, cv::CC_STAT_TOP),
+                        stats_.at<int>(label, cv::CC_STAT_WIDTH), stats_.at<int>(label, cv::CC_STAT_HEIGHT));
+    double partDeepest = 0.0;
+    cv::minMaxLoc(depth_(part), nullptr, &partDeepest, nullptr, nullptr, labels_(part) == label);
+    return BallCore{centre, static_cast<float>(partDeepest)};
+}
+
+std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f near)
+{
+    cv::Point offset;
+    const int count = label(contour, offset);
     std::optional<BallCore> nearest;
     float nearestDistance = std::numeric_limits<float>::max();
-    for (int label = 1; label < count; ++label) {
-        const cv::Point2f centre(static_cast<float>(centroids_.at<double>(label, 0)) + offset.x,
-                                 static_cast<float>(centroids_.at<double>(label, 1)) + offset.y);
+    for (int group = 1; group < count; ++group) {
+        const cv::Point2f centre(static_cast<float>(centroids_.at<double>(group, 0)) + offset.x,
+                                 static_cast<float>(centroids_.at<double>(group, 1)) + offset.y);
         const float d = std::hypot(centre.x - near.x, centre.y - near.y);
         if (d >= nearestDistance)
             continue;
-        const cv::Rect part(stats_.at<int>(label, cv::CC_STAT_LEFT), stats_.at<int>(label, cv::CC_STAT_TOP),
-                            stats_.at<int>(label, cv::CC_STAT_WIDTH), stats_.at<int>(label, cv::CC_STAT_HEIGHT));
-        double partDeepest = 0.0;
-        cv::minMaxLoc(depth_(part), nullptr, &partDeepest, nullptr, nullptr, labels_(part) == label);
-        nearest = BallCore{centre, static_cast<float>(partDeepest)};
+        nearest = core(group, offset);
         nearestDistance = d;
     }
     return nearest;
+}
+
+std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
+{
+    cv::Point offset;
+    const int count = label(contour, offset);
+    std::vector<BallCore> cores;
+    for (int group = 1; group < count; ++group)
+        cores.push_back(core(group, offset));
+    std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
+    return cores;
 }
 
 } // namespace bt

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace bt {
 
@@ -21,7 +22,17 @@ public:
     // (those at least nearly as far from the edge as the deepest), the one nearest `near`.
     std::optional<BallCore> find(const Contour& contour, cv::Point2f near);
 
+    // Every group of the contour's deepest points, the widest first.
+    std::vector<BallCore> findAll(const Contour& contour);
+
 private:
+    // Fills the silhouette, its depth and the labelled groups of its deepest points;
+    // returns the number of labels (the background's included) and the offset of the
+    // working images in the frame, or 0 when the silhouette has no depth.
+    int label(const Contour& contour, cv::Point& offset);
+    // The centre and radius of group `label` found by label().
+    BallCore core(int label, cv::Point offset) const;
+
     // Working images, reused by every call.
     cv::Mat silhouette_;
     cv::Mat depth_;

@@ -16,6 +16,7 @@ struct PathPoint {
     float diameter = 0.0f;    // across the motion, px
     float length = 0.0f;      // along the long axis, px (a streak is longer than wide)
     float angle = 0.0f;       // the long axis, radians
+    float extent = 0.0f;      // width on the unblurred mask less the blur's spread; 0 unknown
     float confidence = 0.0f;  // 0..1: how sure the decision is that this is the ball
     int segment = 0;          // the unbroken run it belongs to, from 0 in frame order
     CandidateSource source = CandidateSource::Foreground;

@@ -1,280 +1,123 @@
 #include "track/follow/follow_tracker.h"
 
-#include "track/follow/ball_colour.h"
-#include "track/follow/ball_core.h"
-#include "track/follow/ball_likeness.h"
-#include "track/follow/follow_acquisition.h"
-#include "track/follow/follow_gate.h"
-#include "track/follow/local_search.h"
-#include "track/follow/motion_model.h"
-#include "track/follow/track_segments.h"
+#include "track/follow/candidate_finder.h"
+#include "track/follow/follow_stage.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <vector>
+#include <map>
 
 namespace bt {
 
 namespace {
 
-// How fast the learned diameter follows the blobs accepted.
-constexpr float kDiameterLearningRate = 0.2f;
-// The core's diameter may differ from the learned one by this fraction: partial
-// occlusion and the mask's threshold make it wander.
-constexpr float kDiameterTolerance = 0.35f;
-// The share of the core's radius whose colours are learned: the blurred mask makes the
-// core wider than the ball, and the rim mixes with the background.
-constexpr float kColourRadius = 0.6f;
-// The share of the speed across the surface a bounce keeps, roughly, for a ball.
-constexpr float kBounceRestitution = 0.7f;
-// A bounce keeps most of the speed; the reach allows a little more.
-constexpr float kBounceSpeedMargin = 1.3f;
-
-cv::Point2f toFloat(cv::Point p)
-{
-    return cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
-}
-
-// A blob of this frame and the contour it was measured on.
-struct Blob {
-    BlobShape shape;
-    const Contour* contour;
-};
-
-// A ball found near the prediction.
-struct Found {
-    cv::Point2f centre;
-    float diameter;
-    cv::Rect blobBox;
-};
-
-float distance(cv::Point2f a, cv::Point2f b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-// Distance from `point` to the nearest point of `box`; 0 inside it.
-float distanceToBox(cv::Point2f point, const cv::Rect& box)
-{
-    const float dx = std::max({static_cast<float>(box.x) - point.x, 0.0f, point.x - static_cast<float>(box.br().x)});
-    const float dy = std::max({static_cast<float>(box.y) - point.y, 0.0f, point.y - static_cast<float>(box.br().y)});
-    return std::hypot(dx, dy);
-}
+// The stage's pick and a blob's candidate closer than this share of the ball's diameter
+// are one thing: it keeps the blob's measures and the stage's word.
+constexpr float kSameCandidateShare = 0.5f;
 
 class FollowTracker : public BallTracker {
 public:
-    explicit FollowTracker(const TrackerSettings& settings) : settings_(settings), localSearch_(settings.gauss) {}
-
-    TrackStep update(const FrameDetection& frame, TrackHooks& hooks) override
+    FollowTracker(const TrackerSettings& settings, const FollowChoices& choices)
+        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), choices_(choices)
     {
-        accepted_.reset();
-        prediction_.reset();
-        measureBlobs(frame.contours, hooks);
-        if (locked_)
-            follow(frame, hooks);
-        else
-            acquire(frame.frame, frame.frameIndex, hooks);
+    }
+
+    TrackStep update(const FrameDetection& detection, TrackHooks& hooks) override
+    {
+        stage_->update(detection, hooks);
+        FrameCandidates candidates = finder_.find(detection);
+        if (const std::optional<BallObservation> picked = stage_->accepted())
+            addPick(detection, *picked, candidates);
+        clip_.addFrame(candidates);
         return TrackStep::Continue;
     }
 
-    std::optional<BallObservation> accepted() const override { return accepted_; }
-    std::optional<BallPrediction> prediction() const override { return prediction_; }
-    const TrackState& reportedTrack() const override { return segments_.longest(); }
-    int reportedSegment() const override { return segments_.longestSegment(); }
+    std::optional<BallObservation> accepted() const override { return stage_->accepted(); }
+    std::optional<BallPrediction> prediction() const override { return stage_->prediction(); }
+    const TrackState& reportedTrack() const override { return reported_; }
+    int reportedSegment() const override { return reportedSegment_; }
+    bool decidesAtEnd() const override { return true; }
+    const ClipCandidates* candidates() const override { return &clip_; }
+    std::vector<int> contactFrames() const override { return contacts_; }
+
+    BallPath decide(const std::string& videoPath) override
+    {
+        BallPath path = decidePath(clip_, choices_.options, choices_.hints);
+        if (choices_.extension) {
+            const std::vector<ExtensionStart> starts =
+                extensionStarts(path, static_cast<float>(choices_.options.extensionConfidence));
+            if (!starts.empty()) {
+                for (const FrameObservation& seen : choices_.extension->extend(videoPath, starts)) {
+                    BallCandidate ball = seen.ball;
+                    ball.source = CandidateSource::Appearance;
+                    clip_.addToFrame(seen.frame, ball);
+                }
+                path = decidePath(clip_, choices_.options, choices_.hints);
+            }
+        }
+        path = withoutDoubtfulPoints(path, choices_.minConfidence);
+        contacts_.clear();
+        for (const PathContact& contact : path.contacts)
+            contacts_.push_back(contact.frame);
+        reportedSegment_ = longestSegmentNumber(path);
+        reported_ = TrackState();
+        for (const PathPoint& point : path.points)
+            if (point.segment == reportedSegment_) {
+                reported_.trajectory.push_back(cv::Point(cvRound(point.x), cvRound(point.y)));
+                reported_.trackFrameIndices.push_back(point.frame);
+            }
+        return path;
+    }
 
 private:
-    void measureBlobs(const Contours& contours, TrackHooks& hooks)
+    void addPick(const FrameDetection& detection, const BallObservation& picked, FrameCandidates& candidates)
     {
-        blobs_.clear();
-        for (const Contour& contour : contours) {
-            const double area = cv::contourArea(contour, false);
-            if (area >= settings_.maxContour)
-                hooks.oversizeContour(contour);
-            if (area > settings_.minContour && area < settings_.maxContour)
-                blobs_.push_back(Blob{measureBlob(contour), &contour});
-        }
-    }
-
-    void acquire(const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
-    {
-        shapes_.clear();
-        for (const Blob& blob : blobs_)
-            shapes_.push_back(blob.shape);
-        const std::optional<BallLock> lock = acquisition_.add(shapes_, settings_);
-        if (!lock)
-            return;
-        acquisition_.reset();
-        locked_ = true;
-        diameter_ = lock->diameter;
-        model_.start(toFloat(lock->blob.centre), lock->velocity);
-        colour_ = BallColour();
-        colour_.learn(frame, toFloat(lock->blob.centre), kColourRadius * lock->diameter / 2.0f);
-        record(lock->blob.centre, lock->blob.box, frameIndex, hooks);
-    }
-
-    void follow(const FrameDetection& input, TrackHooks& hooks)
-    {
-        const int frameIndex = input.frameIndex;
-        const cv::Point2f predicted = model_.predict();
-        const cv::Point2f velocity = model_.velocity();
-        const float gate = gateRadius(model_.predictionSpread(), diameter_, velocity);
-        prediction_ = BallPrediction{predicted, gate};
-        hooks.predictedPosition(predicted, gate);
-
-        std::optional<Found> found = nearestCore(blobs_, predicted, predicted, gate);
-        // A bounce off the floor or a wall turns one component of the velocity: the ball
-        // may be nearer where that puts it than where the smooth model does.
-        const float frames = static_cast<float>(frameIndex - lastFrame_);
-        const float smoothMiss = found ? distance(found->centre, predicted) : std::numeric_limits<float>::max();
-        for (const cv::Point2f turned : {cv::Point2f(velocity.x, -kBounceRestitution * velocity.y),
-                                         cv::Point2f(-kBounceRestitution * velocity.x, velocity.y)}) {
-            const cv::Point2f bounced = lastCentre_ + turned * frames;
-            const std::optional<Found> after = nearestCore(blobs_, bounced, bounced, gate);
-            if (after && distance(after->centre, bounced) < smoothMiss &&
-                distance(bounced, predicted) > gate / 2.0f) {
-                model_.start(after->centre, (after->centre - lastCentre_) / frames);
-                accept(*after, input.frame, frameIndex, hooks);
+        const cv::Point2f centre(static_cast<float>(picked.centre.x), static_cast<float>(picked.centre.y));
+        const float diameter = static_cast<float>(std::max(picked.box.width, picked.box.height));
+        for (BallCandidate& candidate : candidates)
+            if (std::hypot(candidate.x - centre.x, candidate.y - centre.y) < kSameCandidateShare * diameter) {
+                candidate.source = CandidateSource::Followed;
                 return;
             }
-        }
-        if (!found) {
-            measureLocalBlobs(localSearch_.search(input, gateRegion(predicted, gate)));
-            found = nearestCore(localBlobs_, predicted, predicted, gate);
-        }
-        // Merged with something larger the ball has no core of its own in the mask; its
-        // colour sets it apart.
-        if (!found && colour_.known()) {
-            measureLocalBlobs(
-                localSearch_.searchColour(input, gateRegion(predicted, gate), colour_));
-            found = nearestCore(localBlobs_, predicted, predicted, gate);
-        }
-        if (found) {
-            centreBeyondEdge(input.frame.size(), *found);
-            model_.correct(found->centre);
-            accept(*found, input.frame, frameIndex, hooks);
-            return;
-        }
-        // Any other sudden turn leaves the ball within a frame's travel of where it was
-        // last seen, off the predicted path.
-        const float reach = (kBounceSpeedMargin * std::hypot(velocity.x, velocity.y) + 0.5f * diameter_) * frames;
-        found = nearestCore(blobs_, predicted, lastCentre_, reach);
-        if (found) {
-            model_.start(found->centre, (found->centre - lastCentre_) / frames);
-            accept(*found, input.frame, frameIndex, hooks);
-            return;
-        }
-        if (++missedCount_ > settings_.missedFrames) {
-            locked_ = false;
-            segments_.closeSegment();
-        }
+        BallCandidate pick = finder_.measure(detection, centre, diameter);
+        pick.source = CandidateSource::Followed;
+        pick.score = 1.0f;
+        candidates.push_back(pick);
     }
 
-    // Of the blobs' cores of the learned size within `radius` of `around`, the one
-    // nearest the prediction.
-    std::optional<Found> nearestCore(const std::vector<Blob>& blobs, cv::Point2f predicted, cv::Point2f around,
-                                     float radius)
-    {
-        std::optional<Found> best;
-        float bestDistance = std::numeric_limits<float>::max();
-        for (const Blob& blob : blobs) {
-            if (distanceToBox(around, blob.shape.box) > radius)
-                continue;
-            const std::optional<BallCore> core = coreFinder_.find(*blob.contour, predicted);
-            if (!core || std::hypot(core->centre.x - around.x, core->centre.y - around.y) > radius)
-                continue;
-            if (std::abs(2.0f * core->radius - diameter_) > kDiameterTolerance * diameter_)
-                continue;
-            const float d = std::hypot(core->centre.x - predicted.x, core->centre.y - predicted.y);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = Found{core->centre, 2.0f * core->radius, blob.shape.box};
-            }
-        }
-        return best;
-    }
-
-    // A ball cut by the frame's edge shows a smaller core, shifted inwards: its known
-    // size puts its centre further out, beyond what shows.
-    void centreBeyondEdge(const cv::Size& frameSize, Found& found) const
-    {
-        const float hidden = (diameter_ - found.diameter) / 2.0f;
-        if (hidden <= 0.0f)
-            return;
-        if (found.blobBox.x <= 0)
-            found.centre.x -= hidden;
-        if (found.blobBox.y <= 0)
-            found.centre.y -= hidden;
-        if (found.blobBox.br().x >= frameSize.width)
-            found.centre.x += hidden;
-        if (found.blobBox.br().y >= frameSize.height)
-            found.centre.y += hidden;
-    }
-
-    // The square around the gate, with room for a ball on its edge.
-    cv::Rect gateRegion(cv::Point2f predicted, float gate) const
-    {
-        const float side = 2.0f * (gate + diameter_);
-        return cv::Rect(cvRound(predicted.x - side / 2.0f), cvRound(predicted.y - side / 2.0f), cvRound(side),
-                        cvRound(side));
-    }
-
-    // Measures the blobs of a search near the prediction.
-    void measureLocalBlobs(const Contours& contours)
-    {
-        localBlobs_.clear();
-        for (const Contour& contour : contours) {
-            const double area = cv::contourArea(contour, false);
-            if (area > settings_.minContour && area < settings_.maxContour)
-                localBlobs_.push_back(Blob{measureBlob(contour), &contour});
-        }
-    }
-
-    void accept(const Found& found, const cv::Mat& frame, int frameIndex, TrackHooks& hooks)
-    {
-        diameter_ += kDiameterLearningRate * (found.diameter - diameter_);
-        colour_.learn(frame, found.centre, kColourRadius * found.diameter / 2.0f);
-        const cv::Point centre(cvRound(found.centre.x), cvRound(found.centre.y));
-        // The ball's own box: a blob merged with something else is larger than the ball.
-        const int side = cvRound(found.diameter);
-        const cv::Rect box = cv::Rect(centre.x - side / 2, centre.y - side / 2, side, side) & found.blobBox;
-        record(centre, box, frameIndex, hooks);
-    }
-
-    void record(cv::Point centre, const cv::Rect& box, int frameIndex, TrackHooks& hooks)
-    {
-        lastCentre_ = toFloat(centre);
-        lastFrame_ = frameIndex;
-        missedCount_ = 0;
-        segments_.addPoint(centre, frameIndex);
-        accepted_ = BallObservation{centre, box, segments_.currentSegment()};
-        hooks.acceptedCandidate(box);
-    }
-
-    TrackerSettings settings_;
-    std::vector<Blob> blobs_;      // this frame's blobs within the size bounds
-    std::vector<Blob> localBlobs_; // the same from the lower-threshold search
-    std::vector<BlobShape> shapes_; // this frame's blob shapes for the acquisition
-    BallCoreFinder coreFinder_;
-    LocalSearch localSearch_;
-    BallColour colour_;
-    FollowAcquisition acquisition_;
-    MotionModel model_;
-    TrackSegments segments_;
-    bool locked_ = false;
-    float diameter_ = 0.0f;
-    int missedCount_ = 0;
-    cv::Point2f lastCentre_; // the last accepted point and its frame
-    int lastFrame_ = 0;
-    std::optional<BallObservation> accepted_;
-    std::optional<BallPrediction> prediction_;
+    std::unique_ptr<BallTracker> stage_;
+    CandidateFinder finder_;
+    FollowChoices choices_;
+    ClipCandidates clip_;
+    TrackState reported_;
+    int reportedSegment_ = 0;
+    std::vector<int> contacts_;
 };
 
 } // namespace
 
-std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings)
+std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings, const FollowChoices& choices)
 {
-    return std::make_unique<FollowTracker>(settings);
+    return std::make_unique<FollowTracker>(settings, choices);
+}
+
+BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence)
+{
+    BallPath kept;
+    kept.frameCount = path.frameCount;
+    std::map<int, int> renumbered;
+    for (const PathPoint& point : path.points) {
+        if (point.confidence < minConfidence)
+            continue;
+        PathPoint p = point;
+        const auto found = renumbered.find(point.segment);
+        p.segment = found != renumbered.end() ? found->second
+                                               : renumbered.emplace(point.segment, static_cast<int>(renumbered.size()))
+                                                     .first->second;
+        kept.points.push_back(p);
+    }
+    for (const PathContact& contact : path.contacts)
+        kept.contacts.push_back(contact);
+    return kept;
 }
 
 } // namespace bt

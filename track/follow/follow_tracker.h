@@ -1,16 +1,33 @@
-// Follow mode: the ball tracked in any direction through the whole video, by a motion
-// model and a gate rather than by size, bridging missed frames and starting a new
-// segment when the ball is lost and found again.
+// Follow mode: the ball's path decided over the whole clip. Pass one keeps, for every
+// frame, the ball-like candidates and the per-frame stage's pick; once the clip is seen,
+// the path is chosen from those plain lists and, where an appearance pass is given, from
+// what it finds in the frames the background model could not see the ball on.
 #pragma once
 
+#include "settings/follow_options.h"
 #include "track/ball_tracker.h"
+#include "track/follow/path_decision.h"
+#include "track/follow/path_extension.h"
 
 #include <memory>
 
 namespace bt {
 
-// Follows the ball with `settings` bounding what a ball may look like; never stops
-// the frame loop.
-std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings);
+// What follow mode is told at start-up beyond the classic settings.
+struct FollowChoices {
+    FollowOptions options;
+    PathHints hints;
+    float minConfidence = 0.0f;            // points below it are not reported
+    std::shared_ptr<PathExtension> extension; // null: no appearance pass
+};
+
+// Follows the ball with `settings` bounding what a ball may look like; never stops the
+// frame loop.
+std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings,
+                                               const FollowChoices& choices = FollowChoices());
+
+// The path without its points below `minConfidence`, its segments numbered again from 0
+// in frame order (a segment left empty takes no number).
+BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence);
 
 } // namespace bt

@@ -1,0 +1,57 @@
+#include "app/path_replay.h"
+
+#include "io/frame_source.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace bt {
+
+BallObservation framePoint(const PathPoint& point)
+{
+    // The axis-aligned box of the ball's extent: a streak's along its axis.
+    const double c = std::abs(std::cos(point.angle));
+    const double s = std::abs(std::sin(point.angle));
+    const int width = std::max(1, static_cast<int>(std::lround(point.length * c + point.diameter * s)));
+    const int height = std::max(1, static_cast<int>(std::lround(point.length * s + point.diameter * c)));
+    const cv::Point centre(cvRound(point.x), cvRound(point.y));
+    BallObservation framed{centre, cv::Rect(centre.x - width / 2, centre.y - height / 2, width, height), point.segment,
+                      point.confidence, std::nullopt};
+    if (point.extent > 0.0f)
+        framed.extentPx = point.extent;
+    return framed;
+}
+
+void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
+                const std::vector<std::unique_ptr<FrameOutput>>& outputs, const std::string& videoPath,
+                bool readerThread)
+{
+    bool needFrames = false;
+    for (const std::unique_ptr<FrameOutput>& output : outputs)
+        needFrames = needFrames || output->drawsFrames();
+    FrameSource video(readerThread);
+    if (needFrames && !video.open(videoPath))
+        throw std::runtime_error("could not open the video again to draw the decided path");
+    const cv::Mat none;
+    cv::Mat frame;
+    std::size_t next = 0;
+    const int frames = static_cast<int>(firstPass.times.size());
+    for (int frameIndex = 0; frameIndex < frames; ++frameIndex) {
+        if (needFrames) {
+            video.read(frame);
+            if (frame.empty())
+                throw std::runtime_error("the video gave fewer frames the second time");
+        }
+        const cv::Mat& image = needFrames ? frame : frameIndex == 0 ? firstPass.firstFrame : none;
+        FrameRecord record{frameIndex, firstPass.times[static_cast<std::size_t>(frameIndex)], image, none, none, {}, {}};
+        while (next < path.points.size() && path.points[next].frame < frameIndex)
+            ++next;
+        if (next < path.points.size() && path.points[next].frame == frameIndex)
+            record.point = framePoint(path.points[next]);
+        for (const std::unique_ptr<FrameOutput>& output : outputs)
+            output->add(record);
+    }
+    video.release();
+}
+
+} // namespace bt

@@ -1,0 +1,32 @@
+// The outputs of a mode that decides the ball's path at the end: fed once the whole clip
+// was seen, frame by frame as in the loop, with the decided points.
+#pragma once
+
+#include "outputs/frame_output.h"
+#include "track/follow/ball_path.h"
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bt {
+
+// What the first pass kept for the replay: each frame's time and the first frame.
+struct FirstPassRecord {
+    std::vector<double> times; // seconds since frame 0, one per processed frame
+    cv::Mat firstFrame;
+};
+
+// The decided point of one frame as the outputs take it.
+BallObservation framePoint(const PathPoint& point);
+
+// Feeds every processed frame to `outputs` with its point from `path`. When an output
+// draws frames, the video at `videoPath` is decoded again for them (on a reader thread
+// with `readerThread`); otherwise only the kept first frame is given.
+void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
+                const std::vector<std::unique_ptr<FrameOutput>>& outputs, const std::string& videoPath,
+                bool readerThread);
+
+} // namespace bt

@@ -1,0 +1,84 @@
+// Follow mode's tuning values in one record with named defaults, and the file of
+// "name=value" overrides that the key "follow options" names. Each value says what it
+// measures: pixels, frames, or a share of the ball's size or of its speed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bt {
+
+struct FollowOptions {
+    // ---- candidates, per frame ----
+    // Candidates kept a frame, the most ball-like first: a noisy frame could give hundreds.
+    int candidatesPerFrame = 12;
+    // A blob less solid than this (area over its convex hull's) is no ball, blurred or not.
+    double minSolidity = 0.6;
+    // Width over length below which a blob is a line, not a blurred ball.
+    double minElongation = 0.2;
+
+    // ---- tracklets: short runs consistent with a constant acceleration ----
+    // How far from the predicted centre the next point may lie: this share of the
+    // ball's diameter, plus `linkSpeedShare` of the frame's travel, plus `linkPixels`.
+    double linkDiameterShare = 0.5;
+    double linkSpeedShare = 0.35;
+    double linkPixels = 2.0;
+    // Farthest the ball moves between frames before its speed is known, in diameters.
+    double firstStepDiameters = 4.0;
+    // Frames a tracklet may miss and still go on.
+    int linkGapFrames = 2;
+    // Largest change of the ball's diameter from one point to the next, as a share.
+    double maxSizeChange = 0.35;
+    // Largest change of the ball's mean colour from one point to the next, in grey
+    // levels (0..255, the largest of blue, green, red).
+    double maxColourChange = 70.0;
+    // Points a tracklet needs to take part in the path.
+    int minTrackletPoints = 3;
+
+    // ---- judging a tracklet ----
+    // The evidence a point must bring to be worth reporting (0..1 of ball-likeness after
+    // the physical checks): a stretch whose points bring less is left out.
+    double pointEvidence = 0.3;
+    // Below this speed, in diameters a frame, a foreground tracklet hovers: the
+    // background model absorbs a ball that slow, so it is something changing in place.
+    double stillSpeedDiameters = 0.06;
+    // Spread of the diameter along a tracklet (median absolute deviation over the median)
+    // a ball shows at most; beyond twice this, none.
+    double sizeSpread = 0.12;
+    // The centre's scatter about a smooth motion a ball shows at most, as a share of its
+    // diameter (plus a pixel for the mask's rounding); beyond twice this, none.
+    double jitterDiameterShare = 0.12;
+
+    // ---- joining tracklets into the path ----
+    // Longest gap, in frames, a join still keeps one segment across.
+    int bridgeFrames = 15;
+    // What a join consistent with the motion on both sides is worth, in points.
+    double joinBonus = 3.0;
+    // What a contact (a bounce, a hit, a catch: the velocity changes at one frame) is
+    // worth, in points.
+    double contactBonus = 1.5;
+
+    // ---- the appearance pass ----
+    // Least confidence of a segment's end point from which the appearance pass searches.
+    double extensionConfidence = 0.5;
+};
+
+// One tuning value: its name in an overrides file and what it means.
+struct FollowOptionInfo {
+    const char* name;
+    const char* meaning;
+};
+
+// Every tuning value, in the record's order.
+std::vector<FollowOptionInfo> followOptionList();
+
+// Applies the "name=value" lines of `text` (blank lines and lines starting with '#'
+// are skipped) to `options`. Throws SettingsError for the key "follow options" naming
+// the line of an unknown name or a value that does not convert or is out of range.
+void applyFollowOptions(const std::string& text, FollowOptions& options);
+
+// Reads the overrides file at `path` onto the defaults. Throws SettingsError for the key
+// "follow options" when it cannot be read or a line is wrong.
+FollowOptions readFollowOptions(const std::string& path);
+
+} // namespace bt

@@ -1,0 +1,133 @@
+#include "track/follow/candidate_finder.h"
+
+#include "motion/motion_scale.h"
+#include "track/follow/ball_likeness.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bt {
+
+namespace {
+
+// The share of the ball's radius whose colour and change are measured: the rim mixes
+// with the background.
+constexpr float kInsideRadius = 0.6f;
+// Round parts of one merged blob that become candidates, the widest first.
+constexpr std::size_t kCoresPerBlob = 3;
+// A blob this solid is one thing; below it the ball may have merged with something.
+constexpr double kMergedBelowSolidity = 0.85;
+// A round part of a merged blob is less sure to be a ball than a whole round blob.
+constexpr float kMergedPartScore = 0.6f;
+// Solidity and width over length at which a blob counts as fully ball-like.
+constexpr double kFullSolidity = 0.95;
+constexpr double kFullElongation = 0.6;
+
+float clamp01(double value)
+{
+    return static_cast<float>(std::min(1.0, std::max(0.0, value)));
+}
+
+} // namespace
+
+float blobScore(double solidity, double elongation, const FollowOptions& options)
+{
+    const double solid = (solidity - options.minSolidity) / (kFullSolidity - options.minSolidity);
+    const double round = (elongation - options.minElongation) / (kFullElongation - options.minElongation);
+    return clamp01(solid) * clamp01(round);
+}
+
+CandidateFinder::CandidateFinder(const TrackerSettings& settings, const FollowOptions& options)
+    : settings_(settings), options_(options)
+{
+}
+
+FrameCandidates CandidateFinder::find(const FrameDetection& detection)
+{
+    FrameCandidates candidates;
+    for (const Contour& contour : detection.contours) {
+        const double area = cv::contourArea(contour, false);
+        if (area <= settings_.minContour || area >= settings_.maxContour)
+            continue;
+        const BlobShape shape = measureBlob(contour);
+        if (shape.length <= 0.0f || shape.solidity <= 0.0)
+            continue;
+        const std::vector<BallCore> cores = cores_.findAll(contour);
+        if (cores.empty())
+            continue;
+        const double elongation = shape.width / shape.length;
+        const bool merged = shape.solidity < kMergedBelowSolidity;
+        const std::size_t parts = merged ? std::min(cores.size(), kCoresPerBlob) : 1;
+        for (std::size_t i = 0; i < parts; ++i) {
+            BallCandidate candidate;
+            candidate.x = cores[i].centre.x;
+            candidate.y = cores[i].centre.y;
+            candidate.diameter = 2.0f * cores[i].radius;
+            // A merged part is as round as its core; a whole blob is as long as it shows.
+            candidate.length = merged ? candidate.diameter
+                                      : std::max(candidate.diameter, shape.length - (shape.width - candidate.diameter));
+            candidate.angle = std::atan2(shape.axis.y, shape.axis.x);
+            if (candidate.angle < 0.0f)
+                candidate.angle += static_cast<float>(CV_PI);
+            candidate.solidity = static_cast<float>(shape.solidity);
+            // A part must be wide enough to be a ball of the allowed size on its own.
+            const double partArea = CV_PI * cores[i].radius * cores[i].radius;
+            if (merged && partArea <= settings_.minContour / 2.0)
+                continue;
+            candidate.score = merged ? kMergedPartScore * blobScore(kFullSolidity, 1.0, options_)
+                                     : blobScore(shape.solidity, elongation, options_);
+            if (candidate.score <= 0.0f)
+                continue;
+            measureInside(detection, candidate);
+            candidates.push_back(candidate);
+        }
+    }
+    const std::size_t keep = static_cast<std::size_t>(std::max(0, options_.candidatesPerFrame));
+    if (candidates.size() > keep) {
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const BallCandidate& a, const BallCandidate& b) { return a.score > b.score; });
+        candidates.resize(keep);
+    }
+    return candidates;
+}
+
+BallCandidate CandidateFinder::measure(const FrameDetection& detection, cv::Point2f centre, float diameter)
+{
+    BallCandidate candidate;
+    candidate.x = centre.x;
+    candidate.y = centre.y;
+    candidate.diameter = diameter;
+    candidate.length = diameter;
+    candidate.solidity = 1.0f;
+    measureInside(detection, candidate);
+    return candidate;
+}
+
+void CandidateFinder::measureInside(const FrameDetection& detection, BallCandidate& candidate)
+{
+    const cv::Mat& frame = detection.frame;
+    const float radius = std::max(1.0f, kInsideRadius * candidate.diameter / 2.0f);
+    const int r = cvCeil(radius);
+    const cv::Rect around = cv::Rect(cvRound(candidate.x) - r, cvRound(candidate.y) - r, 2 * r + 1, 2 * r + 1) &
+                            cv::Rect(0, 0, frame.cols, frame.rows);
+    if (around.empty())
+        return;
+    const int side = cvRound(candidate.diameter);
+    const cv::Rect box(cvRound(candidate.x) - side / 2, cvRound(candidate.y) - side / 2, side, side);
+    if (const std::optional<double> extent = ballDiameterPx(detection.thresholdedMask, box, settings_.gauss))
+        candidate.extent = static_cast<float>(*extent);
+    disc_ = cv::Mat::zeros(around.size(), CV_8UC1);
+    cv::circle(disc_, cv::Point(cvRound(candidate.x) - around.x, cvRound(candidate.y) - around.y), cvRound(radius),
+               cv::Scalar::all(255), cv::FILLED, cv::LINE_8, 0);
+    const cv::Scalar colour = cv::mean(frame(around), disc_);
+    const int channels = std::min(3, frame.channels());
+    for (int c = 0; c < 3; ++c)
+        candidate.colour[c] = cv::saturate_cast<std::uint8_t>(colour[std::min(c, channels - 1)]);
+    // How much of the inside the background model saw change (shadow counts half).
+    if (detection.foregroundMask.size() == frame.size())
+        candidate.motion = static_cast<float>(cv::mean(detection.foregroundMask(around), disc_)[0]);
+}
+
+} // namespace bt

@@ -1,0 +1,42 @@
+// Pass one of follow mode: the ball-like blobs of one frame as plain candidates, with
+// what was measured of each (centre, size, shape, colour, local change).
+#pragma once
+
+#include "detect/ball_candidate.h"
+#include "detect/frame_detection.h"
+#include "settings/follow_options.h"
+#include "settings/settings.h"
+#include "track/follow/ball_core.h"
+
+#include <opencv2/core.hpp>
+
+namespace bt {
+
+class CandidateFinder {
+public:
+    CandidateFinder(const TrackerSettings& settings, const FollowOptions& options);
+
+    // The frame's candidates from the blobs of `detection` within the size bounds: a
+    // solid blob as one candidate at its core, a blob that merged the ball with something
+    // else as one candidate per round part of it; at most `candidatesPerFrame`, the most
+    // ball-like kept.
+    FrameCandidates find(const FrameDetection& detection);
+
+    // Measures a ball of `diameter` at `centre` that the per-frame stage found: its
+    // colour and local change, as the blobs' are measured.
+    BallCandidate measure(const FrameDetection& detection, cv::Point2f centre, float diameter);
+
+private:
+    void measureInside(const FrameDetection& detection, BallCandidate& candidate);
+
+    TrackerSettings settings_;
+    FollowOptions options_;
+    BallCoreFinder cores_;
+    // Working images, reused by every call.
+    cv::Mat disc_;
+};
+
+// How ball-like a blob of this solidity and width over length is, 0..1.
+float blobScore(double solidity, double elongation, const FollowOptions& options);
+
+} // namespace bt

@@ -1,0 +1,342 @@
+#include "track/follow/path_decision.h"
+
+#include "track/follow/tracklets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace bt {
+
+namespace {
+
+// A tracklet linked across two things swaps within a few frames of where the other ends.
+constexpr int kMaxOverlapFrames = 5;
+// A contact hides the ball for at most this many frames around the change.
+constexpr int kContactGapFrames = 3;
+// Velocities that differ by less than this share of the speed (plus the gate's share
+// of the diameter) are one smooth motion; more is a contact.
+constexpr float kSmoothVelocityShare = 0.5f;
+// How far a ball may go while unseen, as a share of its speed, beyond two diameters.
+constexpr float kReachSpeedShare = 1.5f;
+constexpr float kReachDiameters = 2.0f;
+// Points of a segment at which its confidence is about two thirds of the way up.
+constexpr float kConfidencePoints = 6.0f;
+// What a tracklet passing the user's point is worth: more than any clip can outweigh.
+constexpr double kHintValue = 1e9;
+// The diameter given to the user's point when no candidate shows the ball's size near it.
+constexpr float kHintDiameter = 20.0f;
+// Frames either side of the user's point searched for the ball's size.
+constexpr int kHintSizeFrames = 5;
+
+enum class Join { None, Break, Smooth, Contact };
+
+float distance(cv::Point2f a, cv::Point2f b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+float norm(cv::Point2f v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
+{
+    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
+}
+
+struct JoinResult {
+    Join kind = Join::Break;
+    double worth = 0.0;
+    int contactFrame = 0;
+    cv::Point2f contactAt;
+};
+
+// Joins `a` to `b` from its point `from` on, the first after `a`'s last frame.
+JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, const ClipCandidates& clip,
+                     const FollowOptions& options)
+{
+    JoinResult result;
+    const BallCandidate& end = candidateOf(clip, a.points.back());
+    const BallCandidate& start = candidateOf(clip, b.points[from]);
+    const int startFrame = b.points[from].frame;
+    const int gap = startFrame - a.lastFrame();
+    const LocalMotion before = endMotion(a);
+    const LocalMotion after = startMotion(b, from);
+    const float speed = std::max(norm(before.velocityAt(a.lastFrame())), norm(after.velocityAt(startFrame)));
+    const float diameter = std::max(a.diameter, b.diameter);
+    int colourChange = 0;
+    for (int c = 0; c < 3; ++c)
+        colourChange = std::max(colourChange, std::abs(int(end.colour[c]) - int(start.colour[c])));
+    const bool alike = std::abs(a.diameter - b.diameter) / std::max({a.diameter, b.diameter, 1.0f}) <=
+                           options.maxSizeChange &&
+                       colourChange <= options.maxColourChange;
+    if (alike) {
+        // Where the two motions come closest, against the gate there.
+        float bestRatio = std::numeric_limits<float>::max();
+        int bestFrame = a.lastFrame();
+        for (int frame = a.lastFrame(); frame <= startFrame; ++frame) {
+            const int ahead = std::max(frame - a.lastFrame(), startFrame - frame);
+            const float ratio = distance(before.at(frame), after.at(frame)) / linkGate(diameter, speed, ahead, options);
+            if (ratio < bestRatio) {
+                bestRatio = ratio;
+                bestFrame = frame;
+            }
+        }
+        if (bestRatio <= 1.0f) {
+            const float turn = norm(before.velocityAt(bestFrame) - after.velocityAt(bestFrame));
+            const float smooth = kSmoothVelocityShare * speed + static_cast<float>(options.linkDiameterShare) * diameter;
+            if (turn <= smooth) {
+                result.kind = Join::Smooth;
+                result.worth = options.joinBonus;
+                return result;
+            }
+            if (gap <= kContactGapFrames) {
+                result.kind = Join::Contact;
+                result.worth = options.contactBonus;
+                result.contactFrame = std::min(bestFrame, a.lastFrame());
+                result.contactAt = before.at(bestFrame);
+                return result;
+            }
+        }
+    }
+    // Not one motion: the ball was lost between. A jump no unseen ball could make
+    // within the gap is not the same ball.
+    const float reach = kReachSpeedShare * speed * static_cast<float>(gap) + kReachDiameters * diameter;
+    result.kind = Join::Break;
+    result.worth = distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : 0.0;
+    return result;
+}
+
+// Prefix maxima over frames: the best chain ending on or before a frame.
+class PrefixBest {
+public:
+    explicit PrefixBest(int frames) : tree_(static_cast<std::size_t>(frames) + 1, Entry{0.0, -1}) {}
+    void update(int frame, double value, int tracklet)
+    {
+        for (std::size_t i = static_cast<std::size_t>(frame) + 1; i < tree_.size(); i += i & (~i + 1))
+            if (value > tree_[i].value)
+                tree_[i] = Entry{value, tracklet};
+    }
+    // The best value of a chain whose last frame is at most `frame`, and its tracklet.
+    std::pair<double, int> query(int frame) const
+    {
+        Entry best{0.0, -1};
+        for (std::size_t i = static_cast<std::size_t>(std::min<int>(frame + 1, static_cast<int>(tree_.size()) - 1));
+             frame >= 0 && i > 0; i -= i & (~i + 1))
+            if (tree_[i].value > best.value)
+                best = tree_[i];
+        return {best.value, best.tracklet};
+    }
+
+private:
+    struct Entry {
+        double value;
+        int tracklet;
+    };
+    std::vector<Entry> tree_;
+};
+
+// Makes the user's point binding: the point of `tracklet` within the ball's radius of
+// it is worth more than any clip can outweigh; a tracklet that holds the frame elsewhere
+// (or misses it between two of its points) costs as much, unless cut after the frame.
+void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::BallAt& hint)
+{
+    if (tracklet.firstFrame() > hint.frame || tracklet.lastFrame() < hint.frame)
+        return;
+    std::size_t lastUpTo = 0;
+    for (std::size_t i = 0; i < tracklet.points.size(); ++i) {
+        if (tracklet.points[i].frame > hint.frame)
+            break;
+        lastUpTo = i;
+    }
+    const TrackletPoint& point = tracklet.points[lastUpTo];
+    const BallCandidate& c = candidateOf(clip, point);
+    const bool passes = point.frame == hint.frame &&
+                        distance(cv::Point2f(c.x, c.y), cv::Point2f(hint.x, hint.y)) <= c.diameter / 2.0f;
+    tracklet.pointValues[lastUpTo] += static_cast<float>(passes ? kHintValue : -kHintValue);
+}
+
+} // namespace
+
+ClipCandidates applyHints(const ClipCandidates& clip, const PathHints& hints)
+{
+    ClipCandidates hinted;
+    for (int frame = 0; frame < clip.frameCount(); ++frame) {
+        FrameCandidates kept;
+        for (const BallCandidate& c : clip.frame(frame)) {
+            if (hints.area && !(c.x >= hints.area->x && c.x < hints.area->x + hints.area->width &&
+                                c.y >= hints.area->y && c.y < hints.area->y + hints.area->height))
+                continue;
+            kept.push_back(c);
+        }
+        hinted.addFrame(kept);
+    }
+    if (!hints.ballAt || hints.ballAt->frame < 0 || hints.ballAt->frame >= clip.frameCount())
+        return hinted;
+    const PathHints::BallAt& at = *hints.ballAt;
+    const cv::Point2f point(at.x, at.y);
+    for (const BallCandidate& c : hinted.frame(at.frame))
+        if (distance(cv::Point2f(c.x, c.y), point) <= c.diameter / 2.0f)
+            return hinted;
+    // The ball's size from the candidate nearest the point on the frames around it.
+    float diameter = kHintDiameter;
+    float nearest = std::numeric_limits<float>::max();
+    for (int frame = at.frame - kHintSizeFrames; frame <= at.frame + kHintSizeFrames; ++frame)
+        for (const BallCandidate& c : hinted.frame(frame)) {
+            const float d = distance(cv::Point2f(c.x, c.y), point);
+            if (d < nearest && d < 4.0f * c.diameter) {
+                nearest = d;
+                diameter = c.diameter;
+            }
+        }
+    BallCandidate given;
+    given.x = at.x;
+    given.y = at.y;
+    given.diameter = diameter;
+    given.length = diameter;
+    given.solidity = 1.0f;
+    given.score = 1.0f;
+    given.source = CandidateSource::Followed;
+    // Its colour from the nearest candidate, so that the colour check does not refuse it.
+    for (const BallCandidate& c : hinted.frame(at.frame))
+        if (distance(cv::Point2f(c.x, c.y), point) < 4.0f * c.diameter)
+            std::copy(std::begin(c.colour), std::end(c.colour), std::begin(given.colour));
+    hinted.addToFrame(at.frame, given);
+    return hinted;
+}
+
+BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options, const PathHints& hints)
+{
+    const ClipCandidates clip = applyHints(rawClip, hints);
+    BallPath path;
+    path.frameCount = clip.frameCount();
+    std::vector<Tracklet> tracklets = buildTracklets(clip, options);
+    if (hints.ballAt)
+        for (Tracklet& tracklet : tracklets)
+            weighHint(tracklet, clip, *hints.ballAt);
+    // What each tracklet is worth from each of its points on.
+    std::vector<std::vector<double>> worthFrom(tracklets.size());
+    for (std::size_t t = 0; t < tracklets.size(); ++t) {
+        const std::vector<float>& values = tracklets[t].pointValues;
+        worthFrom[t].assign(values.size() + 1, 0.0);
+        for (std::size_t i = values.size(); i-- > 0;)
+            worthFrom[t][i] = worthFrom[t][i + 1] + values[i];
+    }
+
+    // Tracklets in order of their last frame: every one a chain may come from is done first.
+    std::vector<int> order(tracklets.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return tracklets[a].lastFrame() < tracklets[b].lastFrame(); });
+    std::vector<std::vector<int>> endingOn(static_cast<std::size_t>(std::max(1, clip.frameCount())));
+    struct Choice {
+        double best = 0.0;
+        int parent = -1;       // the tracklet before, -1 for none
+        std::size_t from = 0;  // the first of this tracklet's points on the path
+        JoinResult join;
+    };
+    std::vector<Choice> choices(tracklets.size());
+    PrefixBest prefix(clip.frameCount());
+    const int bridge = std::max(1, options.bridgeFrames);
+    int bestLast = -1;
+    double bestValue = 0.0;
+    for (std::size_t done = 0; done < order.size();) {
+        // Tracklets ending on one frame cannot follow one another: judge them all, then record.
+        const int frame = tracklets[static_cast<std::size_t>(order[done])].lastFrame();
+        std::size_t group = done;
+        while (group < order.size() && tracklets[static_cast<std::size_t>(order[group])].lastFrame() == frame)
+            ++group;
+        for (std::size_t k = done; k < group; ++k) {
+            const std::size_t b = static_cast<std::size_t>(order[k]);
+            const Tracklet& tracklet = tracklets[b];
+            Choice choice;
+            choice.best = worthFrom[b][0];
+            const std::pair<double, int> far = prefix.query(tracklet.firstFrame() - bridge - 1);
+            if (far.second >= 0 && far.first > 0.0) {
+                choice.best += far.first;
+                choice.parent = far.second;
+            }
+            // A tracklet before it, ending in the gap a join may bridge or a few frames into
+            // this one: a tracklet linked across two things is cut where the other ends.
+            const int lastEnd = std::min(tracklet.firstFrame() + kMaxOverlapFrames, tracklet.lastFrame() - 1);
+            std::size_t from = 0;
+            for (int f = std::max(0, tracklet.firstFrame() - bridge); f <= lastEnd; ++f) {
+                while (from < tracklet.points.size() && tracklet.points[from].frame <= f)
+                    ++from;
+                if (tracklet.points.size() - from < 2)
+                    break;
+                for (int a : endingOn[static_cast<std::size_t>(f)]) {
+                    const JoinResult j =
+                        judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, clip, options);
+                    const double value = choices[static_cast<std::size_t>(a)].best + j.worth + worthFrom[b][from];
+                    if (value > choice.best) {
+                        choice = Choice{value, a, from, j};
+                    }
+                }
+            }
+            choices[b] = choice;
+            if (choice.best > bestValue) {
+                bestValue = choice.best;
+                bestLast = static_cast<int>(b);
+            }
+        }
+        for (std::size_t k = done; k < group; ++k) {
+            const int b = order[k];
+            endingOn[static_cast<std::size_t>(frame)].push_back(b);
+            prefix.update(frame, choices[static_cast<std::size_t>(b)].best, b);
+        }
+        done = group;
+    }
+
+    // The chosen chain, first tracklet first.
+    std::vector<int> chain;
+    for (int t = bestLast; t >= 0; t = choices[static_cast<std::size_t>(t)].parent)
+        chain.push_back(t);
+    std::reverse(chain.begin(), chain.end());
+    int segment = -1;
+    std::vector<std::size_t> segmentStart;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const Tracklet& tracklet = tracklets[static_cast<std::size_t>(chain[i])];
+        const Choice& choice = choices[static_cast<std::size_t>(chain[i])];
+        const JoinResult& join = choice.join;
+        const bool continues = i > 0 && (join.kind == Join::Smooth || join.kind == Join::Contact);
+        if (!continues) {
+            ++segment;
+            segmentStart.push_back(path.points.size());
+        }
+        if (i > 0 && join.kind == Join::Contact)
+            path.contacts.push_back(PathContact{join.contactFrame, join.contactAt.x, join.contactAt.y});
+        for (std::size_t k = choice.from; k < tracklet.points.size(); ++k) {
+            const TrackletPoint& point = tracklet.points[k];
+            const BallCandidate& c = candidateOf(clip, point);
+            PathPoint p;
+            p.frame = point.frame;
+            p.x = c.x;
+            p.y = c.y;
+            p.diameter = c.diameter;
+            p.length = c.length;
+            p.angle = c.angle;
+            p.extent = c.extent;
+            p.segment = segment;
+            p.source = c.source;
+            // For now the tracklet's own plausibility and the point's likeness; the
+            // segment's length is folded in below.
+            p.confidence = std::min(1.0f, std::max(c.score, c.source == CandidateSource::Followed ? 0.8f : 0.0f)) *
+                           tracklet.plausibility;
+            path.points.push_back(p);
+        }
+    }
+    segmentStart.push_back(path.points.size());
+    for (std::size_t s = 0; s + 1 < segmentStart.size(); ++s) {
+        const float points = static_cast<float>(segmentStart[s + 1] - segmentStart[s]);
+        const float length = 1.0f - std::exp(-points / kConfidencePoints);
+        for (std::size_t i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
+            path.points[i].confidence = std::min(1.0f, std::max(0.0f, path.points[i].confidence * length));
+    }
+    return path;
+}
+
+} // namespace bt

@@ -1,0 +1,250 @@
+#include "track/follow/tracklets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bt {
+
+namespace {
+
+// Points a motion is fitted over at a tracklet's end: enough to see the acceleration,
+// few enough to follow a turning path.
+constexpr std::size_t kFitPoints = 6;
+// Frames either side of a point whose neighbours judge how smoothly it lies.
+constexpr int kSmoothWindow = 4;
+// The share of the speed by which a streak's centre may wander along it.
+constexpr float kBlurWander = 0.1f;
+// Points beyond the three any parabola fits at which a tracklet's motion is about two
+// thirds proven.
+constexpr float kProvenPoints = 3.0f;
+// The per-frame stage found its pick by the motion model; it is at least this ball-like.
+constexpr float kFollowedScore = 0.8f;
+
+float distance(cv::Point2f a, cv::Point2f b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+float norm(cv::Point2f v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+float median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0f;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    return values[middle];
+}
+
+// 1 up to `good`, falling to 0 at twice `good`.
+float ramp(float value, float good)
+{
+    if (good <= 0.0f)
+        return value <= 0.0f ? 1.0f : 0.0f;
+    return std::min(1.0f, std::max(0.0f, 2.0f - value / good));
+}
+
+const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
+{
+    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
+}
+
+float colourChange(const BallCandidate& a, const BallCandidate& b)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(a.colour[c]) - int(b.colour[c])));
+    return static_cast<float>(largest);
+}
+
+float sizeChange(float a, float b)
+{
+    return std::abs(a - b) / std::max({a, b, 1.0f});
+}
+
+float pointScore(const BallCandidate& candidate)
+{
+    return candidate.source == CandidateSource::Followed ? std::max(candidate.score, kFollowedScore)
+                                                         : candidate.score;
+}
+
+struct Link {
+    float cost;
+    std::size_t tracklet;
+    std::size_t candidate;
+};
+
+} // namespace
+
+float linkGate(float diameter, float speed, int framesAhead, const FollowOptions& options)
+{
+    const float ahead = static_cast<float>(std::max(1, framesAhead));
+    const float still = static_cast<float>(options.linkPixels + options.linkDiameterShare * diameter);
+    return still * (1.0f + 0.5f * (ahead - 1.0f)) + static_cast<float>(options.linkSpeedShare) * speed * ahead;
+}
+
+LocalMotion endMotion(const Tracklet& tracklet)
+{
+    const std::size_t n = tracklet.centres.size();
+    const std::size_t first = n > kFitPoints ? n - kFitPoints : 0;
+    return fitLocalMotion(tracklet.centres, first, n, tracklet.lastFrame());
+}
+
+LocalMotion startMotion(const Tracklet& tracklet, std::size_t from)
+{
+    const std::size_t n = tracklet.centres.size();
+    return fitLocalMotion(tracklet.centres, from, std::min(n, from + kFitPoints), tracklet.points[from].frame);
+}
+
+std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options)
+{
+    std::vector<Tracklet> open;
+    std::vector<Tracklet> done;
+    std::vector<Link> links;
+    for (int frame = 0; frame < clip.frameCount(); ++frame) {
+        // A tracklet that has missed more frames than allowed is over.
+        for (std::size_t k = 0; k < open.size();) {
+            if (open[k].lastFrame() < frame - 1 - options.linkGapFrames) {
+                done.push_back(std::move(open[k]));
+                open[k] = std::move(open.back());
+                open.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        const FrameCandidates& candidates = clip.frame(frame);
+        links.clear();
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            const Tracklet& tracklet = open[k];
+            const BallCandidate& last = candidateOf(clip, tracklet.points.back());
+            cv::Point2f predicted = tracklet.centres.back().centre;
+            float gate = static_cast<float>(options.firstStepDiameters) * last.diameter;
+            if (tracklet.points.size() >= 2) {
+                const LocalMotion motion = endMotion(tracklet);
+                predicted = motion.at(frame);
+                gate = linkGate(last.diameter, norm(motion.velocityAt(tracklet.lastFrame())),
+                                frame - tracklet.lastFrame(), options);
+            }
+            for (std::size_t j = 0; j < candidates.size(); ++j) {
+                const BallCandidate& candidate = candidates[j];
+                const float d = distance(cv::Point2f(candidate.x, candidate.y), predicted);
+                if (d > gate || sizeChange(candidate.diameter, last.diameter) > options.maxSizeChange ||
+                    colourChange(candidate, last) > options.maxColourChange)
+                    continue;
+                links.push_back(Link{d / gate, k, j});
+            }
+        }
+        // The closest fits first: each tracklet takes one candidate, each candidate joins one.
+        std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.cost < b.cost; });
+        std::vector<bool> trackletTaken(open.size(), false);
+        std::vector<bool> candidateTaken(candidates.size(), false);
+        for (const Link& link : links) {
+            if (trackletTaken[link.tracklet] || candidateTaken[link.candidate])
+                continue;
+            trackletTaken[link.tracklet] = true;
+            candidateTaken[link.candidate] = true;
+            Tracklet& tracklet = open[link.tracklet];
+            const BallCandidate& candidate = candidates[link.candidate];
+            tracklet.points.push_back(TrackletPoint{frame, static_cast<int>(link.candidate)});
+            tracklet.centres.push_back(TimedPoint{frame, cv::Point2f(candidate.x, candidate.y)});
+        }
+        for (std::size_t j = 0; j < candidates.size(); ++j) {
+            if (candidateTaken[j])
+                continue;
+            Tracklet tracklet;
+            tracklet.points.push_back(TrackletPoint{frame, static_cast<int>(j)});
+            tracklet.centres.push_back(TimedPoint{frame, cv::Point2f(candidates[j].x, candidates[j].y)});
+            open.push_back(std::move(tracklet));
+        }
+    }
+    for (Tracklet& tracklet : open)
+        done.push_back(std::move(tracklet));
+
+    std::vector<Tracklet> kept;
+    for (Tracklet& tracklet : done) {
+        if (static_cast<int>(tracklet.points.size()) < std::max(1, options.minTrackletPoints))
+            continue;
+        judgeTracklet(tracklet, clip, options);
+        kept.push_back(std::move(tracklet));
+    }
+    std::sort(kept.begin(), kept.end(), [](const Tracklet& a, const Tracklet& b) {
+        return a.firstFrame() != b.firstFrame() ? a.firstFrame() < b.firstFrame() : a.lastFrame() < b.lastFrame();
+    });
+    return kept;
+}
+
+void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options)
+{
+    const std::size_t n = tracklet.points.size();
+    std::vector<float> diameters;
+    std::vector<float> changes;
+    std::vector<float> speeds;
+    bool anyForeground = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const BallCandidate& candidate = candidateOf(clip, tracklet.points[i]);
+        diameters.push_back(candidate.diameter);
+        if (candidate.source != CandidateSource::Appearance) {
+            anyForeground = true;
+            changes.push_back(candidate.motion);
+        }
+        if (i > 0)
+            speeds.push_back(distance(tracklet.centres[i].centre, tracklet.centres[i - 1].centre) /
+                             static_cast<float>(tracklet.points[i].frame - tracklet.points[i - 1].frame));
+    }
+    const float diameter = median(diameters);
+    tracklet.diameter = diameter;
+    std::vector<float> deviations;
+    for (float d : diameters)
+        deviations.push_back(std::abs(d - diameter));
+    const float spread = median(deviations) / std::max(diameter, 1.0f);
+    const float sizePlausibility = ramp(spread, static_cast<float>(options.sizeSpread));
+
+    // Each point against the motion its neighbours fit without it.
+    std::vector<float> residuals;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<TimedPoint> neighbours;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i && std::abs(tracklet.points[j].frame - tracklet.points[i].frame) <= kSmoothWindow)
+                neighbours.push_back(tracklet.centres[j]);
+        if (neighbours.size() < 3)
+            continue;
+        const LocalMotion fit = fitLocalMotion(neighbours, 0, neighbours.size(), tracklet.points[i].frame);
+        residuals.push_back(distance(fit.position, tracklet.centres[i].centre));
+    }
+    const float speed = median(speeds);
+    const float allowed = static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
+    const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(median(residuals), allowed);
+
+    // A foreground blob that creeps slower than a few hundredths of its own size a frame
+    // hovers: the background model absorbs a ball that slow (its inside looks the same
+    // from one frame to the next), and a ball at rest it does not see at all, so what it
+    // keeps seeing there is something changing in place (leaves, a net, cloth, a person).
+    cv::Point2f low = tracklet.centres.front().centre;
+    cv::Point2f high = low;
+    for (const TimedPoint& point : tracklet.centres) {
+        low = cv::Point2f(std::min(low.x, point.centre.x), std::min(low.y, point.centre.y));
+        high = cv::Point2f(std::max(high.x, point.centre.x), std::max(high.y, point.centre.y));
+    }
+    const float extent = std::max(high.x - low.x, high.y - low.y);
+    const bool hovers = anyForeground && speed < static_cast<float>(options.stillSpeedDiameters) * diameter;
+    const float placePlausibility = hovers ? 0.0f : 1.0f;
+    // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
+    const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
+
+    tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : median(residuals), speed, extent,
+                                         median(changes)};
+    tracklet.plausibility = sizePlausibility * jitterPlausibility * placePlausibility * lengthPlausibility;
+    double value = 0.0;
+    tracklet.pointValues.clear();
+    for (const TrackletPoint& point : tracklet.points) {
+        const double worth = pointScore(candidateOf(clip, point)) * tracklet.plausibility - options.pointEvidence;
+        tracklet.pointValues.push_back(static_cast<float>(worth));
+        value += worth;
+    }
+    tracklet.value = value;
+}
+
+} // namespace bt

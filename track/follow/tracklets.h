@@ -1,0 +1,62 @@
+// Short runs of candidates on nearby frames that move like one ball under a constant
+// acceleration, built from plain candidate lists alone, and how ball-like each one is.
+#pragma once
+
+#include "detect/ball_candidate.h"
+#include "settings/follow_options.h"
+#include "track/follow/local_motion.h"
+
+#include <vector>
+
+namespace bt {
+
+// One candidate of a tracklet: where it sits in the clip's lists.
+struct TrackletPoint {
+    int frame = 0;
+    int index = 0; // in ClipCandidates::frame(frame)
+};
+
+// What judging a tracklet measured of it.
+struct TrackletMeasures {
+    float sizeSpread = 0.0f; // median absolute deviation of the diameter over the median
+    float scatter = 0.0f;    // median distance of a point from the motion of its neighbours, px
+    float speed = 0.0f;      // median px a frame
+    float extent = 0.0f;     // the larger side of the box around all its centres, px
+    float change = 0.0f;     // median local change inside its foreground candidates, grey levels
+};
+
+struct Tracklet {
+    std::vector<TrackletPoint> points; // frames rising
+    std::vector<TimedPoint> centres;   // the same points' centres
+    float diameter = 0.0f;             // median diameter
+    // How physically plausible its motion and look are, 0..1 (size steady, no jitter,
+    // no shimmer in place).
+    float plausibility = 0.0f;
+    TrackletMeasures measures;
+    // What reporting its points is worth: their ball-likeness times the plausibility,
+    // less the evidence each point must bring. Negative: better left out.
+    double value = 0.0;
+    std::vector<float> pointValues; // each point's share of `value`
+    int firstFrame() const { return points.front().frame; }
+    int lastFrame() const { return points.back().frame; }
+};
+
+// Links the candidates of every frame into tracklets: each candidate joins the open
+// tracklet whose constant-acceleration prediction it lies nearest (within a gate that
+// grows with the speed and the frames missed, of a similar size and colour), else starts
+// one. Tracklets shorter than `minTrackletPoints` are dropped; the rest are judged.
+std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options);
+
+// Judges one tracklet: fills its diameter, plausibility and value.
+void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options);
+
+// The motion of `tracklet` fitted over its last few points (or its first few from point
+// `from` on), about its last frame (or that point's).
+LocalMotion endMotion(const Tracklet& tracklet);
+LocalMotion startMotion(const Tracklet& tracklet, std::size_t from = 0);
+
+// The gate around a prediction `framesAhead` frames from the last point, for a ball of
+// `diameter` moving at `speed` px a frame.
+float linkGate(float diameter, float speed, int framesAhead, const FollowOptions& options);
+
+} // namespace bt

@@ -1,6 +1,7 @@
 #include "tools/sample_clip/clip_writer.h"
 
 #include "tools/sample_clip/render.h"
+#include "tools/sample_clip/truth.h"
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,7 +69,60 @@ cv::VideoWriter openWriter(const std::string& path, const ClipParams& p)
     return writer;
 }
 
+// The scene's frame `f`; with blur, the mean of renders spread evenly over its interval.
+void renderSceneFrame(const ClipParams& p, const Scene& scene, const cv::Mat& background, int f, cv::Mat& frame)
+{
+    if (p.blur == 1) {
+        renderSceneAt(p, scene, background, frameTime(p, f), frame);
+        return;
+    }
+    cv::Mat sum = cv::Mat::zeros(background.size(), CV_32FC3);
+    cv::Mat render;
+    for (int k = 0; k < p.blur; ++k) {
+        renderSceneAt(p, scene, background, frameTime(p, f + (k + 0.5) / p.blur - 0.5), render);
+        cv::accumulate(render, sum);
+    }
+    sum.convertTo(frame, CV_8U, 1.0 / p.blur);
+}
+
 } // namespace
+
+void writeSceneClip(const std::string& path, const ClipParams& p, const Scene& scene)
+{
+    const StderrMute mute;
+    cv::VideoWriter writer = openWriter(path, p);
+
+    const std::string csvPath = path + ".csv";
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (!csv)
+        throw UsageError("cannot write '" + csvPath + "'");
+    std::fputs(sceneCsvHeader(), csv);
+
+    const cv::Mat background = makeBackground(p);
+    cv::RNG noiseRng(static_cast<std::uint64_t>(p.seed));
+    cv::RNG flickerRng(static_cast<std::uint64_t>(p.seed) * 7919u + 1u);
+    cv::Mat frame;
+    for (int f = 0; f < p.frames; ++f) {
+        renderSceneFrame(p, scene, background, f, frame);
+        if (p.flicker > 0)
+            frame.convertTo(frame, -1, 1.0 + p.flicker * flickerRng.uniform(-1.0, 1.0), 0.0);
+        if (p.noise > 0)
+            addNoise(frame, noiseRng, p.noise);
+        writer.write(frame);
+        std::fputs(sceneCsvRow(p, scene, f).c_str(), csv);
+    }
+    writer.release();
+    const bool csvFailed = std::ferror(csv) != 0;
+    if (std::fclose(csv) != 0 || csvFailed)
+        throw UsageError("cannot write '" + csvPath + "'");
+
+    const std::string jsonPath = path + ".truth.json";
+    std::ofstream json(jsonPath);
+    json << sceneTruth(p, scene).dump(2) << "\n";
+    json.close();
+    if (!json)
+        throw UsageError("cannot write '" + jsonPath + "'");
+}
 
 void writeClip(const std::string& path, const ClipParams& p)
 {
@@ -82,7 +137,7 @@ void writeClip(const std::string& path, const ClipParams& p)
         throw UsageError("cannot write '" + csvPath + "'");
     std::fprintf(csv, p.labels ? "frame,visible,x,y,r\n" : "frame,x,y\n");
 
-    const cv::Mat scene = makeScene(p.width, p.height);
+    const cv::Mat scene = makeBackground(p);
     const cv::Size half(p.width / 2, p.height / 2);
     cv::RNG noiseRng(static_cast<std::uint64_t>(p.seed));
     // Its own generator, so that flicker leaves the noise of a clip as it was.

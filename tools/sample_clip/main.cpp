@@ -5,6 +5,7 @@
 #include "tools/sample_clip/clip_writer.h"
 #include "tools/sample_clip/help.h"
 #include "tools/sample_clip/params.h"
+#include "tools/sample_clip/scenes.h"
 
 #include <opencv2/core.hpp>
 
@@ -32,7 +33,12 @@ int main(int argc, char** argv)
         if (std::string(argv[1]).find('=') != std::string::npos)
             throw UsageError("first argument must be the output path, got '" + std::string(argv[1]) + "'");
         const std::vector<std::string> args(argv + 2, argv + argc);
-        bt::clip::writeClip(argv[1], bt::clip::resolveParams(bt::clip::parseKeyValues(args)));
+        const bt::clip::KeyValues values = bt::clip::withSceneDefaults(bt::clip::parseKeyValues(args));
+        const bt::clip::ClipParams params = bt::clip::resolveParams(values);
+        if (values.count("scene"))
+            bt::clip::writeSceneClip(argv[1], params, bt::clip::buildScene(params, values));
+        else
+            bt::clip::writeClip(argv[1], params);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;

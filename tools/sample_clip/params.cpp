@@ -36,6 +36,21 @@ int parseInt(const std::string& key, const std::string& text)
 
 } // namespace
 
+double Keys::number(const char* key, double fallback) const
+{
+    return has(key) ? parseDouble(key, values_.at(key)) : fallback;
+}
+
+int Keys::integer(const char* key, int fallback) const
+{
+    return has(key) ? parseInt(key, values_.at(key)) : fallback;
+}
+
+std::string Keys::text(const char* key, const std::string& fallback) const
+{
+    return has(key) ? values_.at(key) : fallback;
+}
+
 KeyValues parseKeyValues(const std::vector<std::string>& args)
 {
     static const char* const known[] = {
@@ -44,7 +59,8 @@ KeyValues parseKeyValues(const std::vector<std::string>& args)
         "path", "launch_x", "launch_y", "vx", "vy", "gravity",
         "y0", "y1", "floor_y", "restitution", "pivot_x", "pivot_y", "length", "amplitude", "period",
         "blur", "distractor", "d_x0", "d_y0", "d_x1", "d_y1", "d_size",
-        "occ_x", "occ_y", "occ_w", "occ_h", "flicker", "truth"};
+        "occ_x", "occ_y", "occ_w", "occ_h", "flicker", "truth",
+        "shading", "light", "background", "scene", "damping", "deceleration", "rest", "throws"};
 
     KeyValues values;
     for (const std::string& arg : args) {
@@ -63,13 +79,10 @@ KeyValues parseKeyValues(const std::vector<std::string>& args)
 // radius, intercept on the frame size), so they are resolved after parsing.
 ClipParams resolveParams(const KeyValues& values)
 {
-    auto has = [&](const char* key) { return values.count(key) != 0; };
-    auto getInt = [&](const char* key, int fallback) {
-        return has(key) ? parseInt(key, values.at(key)) : fallback;
-    };
-    auto getDouble = [&](const char* key, double fallback) {
-        return has(key) ? parseDouble(key, values.at(key)) : fallback;
-    };
+    const Keys keys(values);
+    auto has = [&](const char* key) { return keys.has(key); };
+    auto getInt = [&](const char* key, int fallback) { return keys.integer(key, fallback); };
+    auto getDouble = [&](const char* key, double fallback) { return keys.number(key, fallback); };
 
     ClipParams p;
     p.width = getInt("width", p.width);
@@ -122,6 +135,15 @@ ClipParams resolveParams(const KeyValues& values)
     p.resizeAt = getInt("resize_at", p.resizeAt);
     if (has("codec"))
         p.codec = values.at("codec");
+    const std::string shading = keys.text("shading", "flat");
+    if (shading != "flat" && shading != "lit")
+        throw UsageError("shading must be flat or lit");
+    p.lit = shading == "lit";
+    p.lightAngle = getDouble("light", p.lightAngle);
+    const std::string background = keys.text("background", "textured");
+    if (background != "textured" && background != "plain")
+        throw UsageError("background must be textured or plain");
+    p.plain = background == "plain";
 
     const int ball = getInt("ball", 1);
     if (ball != 0 && ball != 1)

@@ -29,6 +29,20 @@ KeyValues parseKeyValues(const std::vector<std::string>& args);
 // Resolves every value and default from the parsed keys; throws UsageError on a bad value.
 ClipParams resolveParams(const KeyValues& values);
 
+// Typed reads of the parsed keys, each with the value to take when the key is absent.
+class Keys {
+public:
+    explicit Keys(const KeyValues& values) : values_(values) {}
+    bool has(const char* key) const { return values_.count(key) != 0; }
+    // Throws UsageError when the key is there but its value is no number (no integer).
+    double number(const char* key, double fallback) const;
+    int integer(const char* key, int fallback) const;
+    std::string text(const char* key, const std::string& fallback) const;
+
+private:
+    const KeyValues& values_;
+};
+
 enum class Distractor { None, Ball, Slab };
 
 struct ClipParams {
@@ -68,6 +82,10 @@ struct ClipParams {
     int seed = 1;
     std::string codec = "FFV1";
     int resizeAt = -1;
+    // The ball's look and the background; the defaults are the original flat ball and scene.
+    bool lit = false;           // shading=lit: lit from one side, darker towards the rim
+    double lightAngle = 135.0;  // degrees in the image, 0 from the right, 90 from above
+    bool plain = false;         // background=plain: one even colour
 };
 
 } // namespace bt::clip

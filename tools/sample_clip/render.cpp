@@ -85,6 +85,53 @@ void drawBall(cv::Mat& frame, cv::Point2d centre, double radius)
     }
 }
 
+void drawLitBall(cv::Mat& frame, cv::Point2d centre, double radius, double lightAngle)
+{
+    const cv::Vec3d base(30, 110, 235);
+    const double ambient = 0.18;
+    const double angle = lightAngle * CV_PI / 180.0;
+    // Light from the given side, 45 degrees out of the picture towards the viewer.
+    const cv::Vec3d light(std::cos(angle) * std::sqrt(0.5), -std::sin(angle) * std::sqrt(0.5), std::sqrt(0.5));
+    const int x0 = std::max(0, int(std::floor(centre.x - radius - 1)));
+    const int x1 = std::min(frame.cols - 1, int(std::ceil(centre.x + radius + 1)));
+    const int y0 = std::max(0, int(std::floor(centre.y - radius - 1)));
+    const int y1 = std::min(frame.rows - 1, int(std::ceil(centre.y + radius + 1)));
+    for (int y = y0; y <= y1; ++y) {
+        auto* row = frame.ptr<cv::Vec3b>(y);
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x - centre.x;
+            const double dy = y - centre.y;
+            const double d = std::hypot(dx, dy);
+            const double alpha = std::clamp(radius + 0.5 - d, 0.0, 1.0);
+            if (alpha <= 0)
+                continue;
+            // The sphere's surface normal under this pixel; on and past the rim it lies flat.
+            const double s = std::min(d / radius, 1.0);
+            const double scale = d > 0 ? s / d : 0.0;
+            const cv::Vec3d normal(dx * scale, dy * scale, std::sqrt(std::max(0.0, 1 - s * s)));
+            const double diffuse = std::max(0.0, normal.dot(light));
+            const double shade = ambient + (1 - ambient) * diffuse;
+            for (int c = 0; c < 3; ++c)
+                row[x][c] = cv::saturate_cast<uchar>(row[x][c] * (1 - alpha) + base[c] * shade * alpha);
+        }
+    }
+}
+
+void drawBallAs(const ClipParams& p, cv::Mat& frame, cv::Point2d centre, double radius)
+{
+    if (p.lit)
+        drawLitBall(frame, centre, radius, p.lightAngle);
+    else
+        drawBall(frame, centre, radius);
+}
+
+cv::Mat makeBackground(const ClipParams& p)
+{
+    if (p.plain)
+        return cv::Mat(p.height, p.width, CV_8UC3, cv::Scalar(172, 178, 182));
+    return makeScene(p.width, p.height);
+}
+
 void addNoise(cv::Mat& frame, cv::RNG& rng, double amplitude)
 {
     cv::Mat noise(frame.size(), CV_32FC3);
@@ -103,12 +150,12 @@ void renderScene(const ClipParams& p, const cv::Mat& scene, double frame, bool d
     if (p.distractor != Distractor::None && frame >= p.enter && frame <= p.exit + 0.5) {
         const cv::Point2d at = p.distractorFrom + (p.distractorTo - p.distractorFrom) * progress(p, frame);
         if (p.distractor == Distractor::Ball)
-            drawBall(out, at, p.distractorSize);
+            drawBallAs(p, out, at, p.distractorSize);
         else
             drawSlab(out, at, p.distractorSize);
     }
     if (drawn)
-        drawBall(out, p.path(p, frame), p.radius);
+        drawBallAs(p, out, p.path(p, frame), p.radius);
     if (!p.occluder.empty())
         cv::rectangle(out, p.occluder, cv::Scalar(128, 128, 128), cv::FILLED, cv::LINE_8);
 }

@@ -54,6 +54,7 @@ public:
             found = prune(first, last, found);
             found = splitAll(first, last, found);
             found = prune(first, last, found);
+            found = resolveShort(first, last, found);
             if (found == before)
                 break;
         }
@@ -102,6 +103,76 @@ private:
                     changed = true;
                 }
             }
+        }
+        return found;
+    }
+
+    // The residual squares of the flights over the noise variance, plus the
+    // change-point penalty for each contact.
+    double penalisedCost(int first, int last, const std::vector<int>& found, double variance) const
+    {
+        const int n = last - first + 1;
+        return squaresOf(first, last, found) / variance + static_cast<double>(found.size()) * 7.0 * std::log(2.0 * n);
+    }
+
+    // The residual squares of the flights the contacts cut first..last into.
+    double squaresOf(int first, int last, const std::vector<int>& found) const
+    {
+        double squares = 0.0;
+        int start = first;
+        for (std::size_t j = 0; j <= found.size(); ++j) {
+            const int end = j < found.size() ? found[j] - 1 : last;
+            QuadraticSums sums((times_[start] + times_[end]) / 2.0, samples_[start].centre);
+            for (int i = start; i <= end; ++i)
+                sums.add(times_[i], samples_[i].centre);
+            if (const std::optional<QuadraticPair> fit = sums.fit())
+                squares += fit->squares;
+            if (j < found.size())
+                start = found[j];
+        }
+        return squares;
+    }
+
+    // A flight too short to be split on its own holds the contacts at its ends where
+    // the search left them, not where they belong: near a bounce, three points can be
+    // cut off and fitted exactly. Each such flight loses one of its contacts when that,
+    // with its neighbours refined again, costs less.
+    std::vector<int> resolveShort(int first, int last, std::vector<int> found)
+    {
+        const int n = last - first + 1;
+        for (int attempt = 0; attempt < n; ++attempt) {
+            bool changed = false;
+            for (std::size_t j = 0; j <= found.size() && !changed; ++j) {
+                const int start = j == 0 ? first : found[j - 1];
+                const int end = j < found.size() ? found[j] - 1 : last;
+                if (end - start + 1 >= 2 * kMinFlightPoints)
+                    continue;
+                // The noise as the points show it, or the flights' own scatter when larger.
+                const int freedom = std::max(1, 2 * n - 6 * static_cast<int>(found.size() + 1));
+                const double variance =
+                    std::max(options_.noisePx * options_.noisePx, squaresOf(first, last, found) / freedom);
+                std::vector<int> best = found;
+                double bestCost = penalisedCost(first, last, found, variance);
+                // Drop the contact at the flight's start (j - 1) or end (j).
+                for (std::size_t drop : {j - 1, j}) {
+                    if (drop >= found.size())
+                        continue;
+                    std::vector<int> fewer = found;
+                    fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(drop));
+                    fewer = prune(first, last, fewer);
+                    const double cost = penalisedCost(first, last, fewer, variance);
+                    if (cost < bestCost) {
+                        bestCost = cost;
+                        best = fewer;
+                    }
+                }
+                if (best != found) {
+                    found = best;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
         }
         return found;
     }

@@ -122,8 +122,44 @@ double squaresOf(const OscillationResiduals& residuals, const cv::Mat& p)
     return e.dot(e);
 }
 
-// The circle through the points by the algebraic (Kasa) fit, with its RMS radial
-// residual; none when the points are collinear.
+// Distances of the points from a circle (cx, cy, r), for the solver.
+class CircleResiduals : public cv::LMSolver::Callback {
+public:
+    explicit CircleResiduals(const std::vector<MotionSample>& samples) : samples_(samples) {}
+
+    bool compute(cv::InputArray param, cv::OutputArray err, cv::OutputArray jacobian) const override
+    {
+        const cv::Mat p = param.getMat();
+        const cv::Point2d centre(p.at<double>(0), p.at<double>(1));
+        const double radius = p.at<double>(2);
+        const int n = static_cast<int>(samples_.size());
+        err.create(n, 1, CV_64F);
+        cv::Mat e = err.getMat();
+        cv::Mat j;
+        if (jacobian.needed()) {
+            jacobian.create(n, 3, CV_64F);
+            j = jacobian.getMat();
+        }
+        for (int i = 0; i < n; ++i) {
+            const cv::Point2d d = samples_[i].centre - centre;
+            const double distance = std::max(cv::norm(d), 1e-12);
+            e.at<double>(i) = distance - radius;
+            if (!j.empty()) {
+                j.at<double>(i, 0) = -d.x / distance;
+                j.at<double>(i, 1) = -d.y / distance;
+                j.at<double>(i, 2) = -1.0;
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::vector<MotionSample>& samples_;
+};
+
+// The circle through the points: the algebraic (Kasa) fit, which is biased on a short
+// arc, refined to the least geometric distances; with its RMS radial residual; none
+// when the points are collinear.
 bool fitCircle(const std::vector<MotionSample>& samples, cv::Point2d& centre, double& radius, double& rms)
 {
     const int n = static_cast<int>(samples.size());
@@ -145,8 +181,12 @@ bool fitCircle(const std::vector<MotionSample>& samples, cv::Point2d& centre, do
     const double r2 = (d * d + e * e) / 4.0 - f;
     if (!(r2 > 0.0) || !std::isfinite(r2))
         return false;
-    centre = origin + cv::Point2d(-d / 2.0, -e / 2.0);
-    radius = std::sqrt(r2);
+    cv::Mat p = (cv::Mat_<double>(3, 1) << origin.x - d / 2.0, origin.y - e / 2.0, std::sqrt(r2));
+    cv::LMSolver::create(cv::makePtr<CircleResiduals>(samples), kMaxIterations)->run(p);
+    centre = cv::Point2d(p.at<double>(0), p.at<double>(1));
+    radius = p.at<double>(2);
+    if (!(radius > 0.0) || !std::isfinite(radius))
+        return false;
     double squares = 0.0;
     for (const MotionSample& s : samples) {
         const double r = cv::norm(s.centre - centre) - radius;

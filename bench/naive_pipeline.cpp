@@ -4,17 +4,18 @@
 //
 //   naive-pipeline VIDEO
 //
-// Uses the tracker's default blur size and threshold and OpenCV's default
-// threading, like the tracker. Prints the number of frames read and the total
-// number of contours found; exits 1 when the video does not open.
+// Uses the tracker's own foreground extraction with its default blur size and
+// threshold, and OpenCV's default threading, like the tracker. Prints the number of
+// frames read and the total number of contours found; exits 1 when the video does
+// not open.
+
+#include "detect/foreground_extractor.h"
+#include "settings/settings.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/background_segm.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <iostream>
-#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -27,20 +28,15 @@ int main(int argc, char* argv[])
         std::cerr << "naive-pipeline: cannot open " << argv[1] << std::endl;
         return 1;
     }
-    const cv::Size kernel(9, 9);
-    cv::Ptr<cv::BackgroundSubtractorMOG2> model = cv::createBackgroundSubtractorMOG2(0, 50.0, true);
-    cv::Mat frame, blurred, foreground, thresholded, cleaned;
-    std::vector<std::vector<cv::Point>> contours;
+    const bt::TrackerSettings settings;
+    bt::ForegroundExtractor extractor(settings.gauss, settings.thresh);
+    cv::Mat frame;
     long frames = 0;
     long contourCount = 0;
     while (video.read(frame) && !frame.empty()) {
-        cv::GaussianBlur(frame, blurred, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
-        model->apply(blurred, foreground, -1.0);
-        cv::threshold(foreground, thresholded, 230.0, 255.0, cv::THRESH_BINARY);
-        cv::GaussianBlur(thresholded, cleaned, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
-        cv::findContours(cleaned, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        const bt::FrameDetection detection = extractor.extract(static_cast<int>(frames), frame);
         ++frames;
-        contourCount += static_cast<long>(contours.size());
+        contourCount += static_cast<long>(detection.contours.size());
     }
     std::cout << frames << " " << contourCount << std::endl;
     return 0;

@@ -9,14 +9,13 @@
 // time spent waiting for a frame. Uses the tracker's default settings and OpenCV's
 // default threading.
 
-#include "outputs/ball_trail.h"
+#include "detect/foreground_extractor.h"
 #include "io/frame_source.h"
+#include "outputs/ball_trail.h"
 #include "settings/settings.h"
 #include "track/tracking.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/background_segm.hpp>
 
 #include <array>
 #include <chrono>
@@ -35,8 +34,10 @@ const char* const kStageNames[StageCount] = {"decode",      "first blur", "MOG2 
                                              "second blur", "contours",   "track",      "trail"};
 
 // Adds the time since the last call to the given stage.
-class StageClock {
+class StageClock : public ExtractionLaps {
 public:
+    // The extraction's steps are the stages after decoding, in the same order.
+    void stepDone(ExtractionStep step) override { lap(static_cast<Stage>(FirstBlur + static_cast<int>(step))); }
     void lap(Stage stage)
     {
         const Clock::time_point now = Clock::now();
@@ -65,12 +66,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "stage-times: cannot open %s\n", argv[1]);
         return 1;
     }
-    // The same calls as the foreground extractor, taken apart so each can be timed.
+    // The tracker's own foreground extraction, timed step by step.
     const TrackerSettings settings;
-    const cv::Size kernel(settings.gauss, settings.gauss);
-    cv::Ptr<cv::BackgroundSubtractorMOG2> model = cv::createBackgroundSubtractorMOG2(0, 50.0, true);
-    cv::Mat frame, blurred, foreground, thresholded, cleaned;
-    Contours contours;
+    ForegroundExtractor extractor(settings.gauss, settings.thresh);
+    cv::Mat frame;
     TrackState track;
     TrackHooks quiet;
     TrailBuilder trail;
@@ -86,23 +85,14 @@ int main(int argc, char* argv[])
             break;
         size = frame.size();
         clock.lap(Decode);
-        cv::GaussianBlur(frame, blurred, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
-        clock.lap(FirstBlur);
-        model->apply(blurred, foreground, -1.0);
-        clock.lap(Model);
-        cv::threshold(foreground, thresholded, settings.thresh, 255.0, cv::THRESH_BINARY);
-        clock.lap(Threshold);
-        cv::GaussianBlur(thresholded, cleaned, kernel, 0.0, 0.0, cv::BORDER_DEFAULT);
-        clock.lap(SecondBlur);
-        cv::findContours(cleaned, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        clock.lap(ContourSearch);
+        const FrameDetection detection = extractor.extract(frames, frame, &clock);
         // The tracker reads no frame past a stop; here the later frames are still timed.
         if (!stopped) {
             ++processed;
-            stopped = updateTrack(contours, frames, settings, track, quiet).step == TrackStep::Stop;
+            stopped = updateTrack(detection.contours, frames, settings, track, quiet).step == TrackStep::Stop;
         }
         clock.lap(Track);
-        trail.add(frames, frame, cleaned);
+        trail.add(frames, frame, detection.cleanedMask);
         clock.lap(Trail);
         ++frames;
     }

@@ -11,15 +11,30 @@ ForegroundExtractor::ForegroundExtractor(int gauss, int thresh)
 {
 }
 
-FrameDetection ForegroundExtractor::extract(int frameIndex, const cv::Mat& frame)
+namespace {
+
+void told(ExtractionLaps* laps, ExtractionStep step)
+{
+    if (laps)
+        laps->stepDone(step);
+}
+
+} // namespace
+
+FrameDetection ForegroundExtractor::extract(int frameIndex, const cv::Mat& frame, ExtractionLaps* laps)
 {
     cv::GaussianBlur(frame, blurredFrame_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    told(laps, ExtractionStep::FirstBlur);
     backgroundModel_->apply(blurredFrame_, foregroundMask_, -1.0);
+    told(laps, ExtractionStep::Model);
     cv::threshold(foregroundMask_, thresholdedMask_, threshold_, 255.0, cv::THRESH_BINARY);
+    told(laps, ExtractionStep::Threshold);
     cv::GaussianBlur(thresholdedMask_, cleanedMask_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    told(laps, ExtractionStep::SecondBlur);
     // findContours resizes the list and every entry to this frame's contours, so the
     // list is not cleared first: entries keep their storage from frame to frame.
     cv::findContours(cleanedMask_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
+    told(laps, ExtractionStep::Contours);
     return FrameDetection{frameIndex, frame, foregroundMask_, thresholdedMask_, cleanedMask_, contours_};
 }
 

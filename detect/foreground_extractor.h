@@ -8,6 +8,16 @@
 
 namespace bt {
 
+// The steps of one extraction, in the order they run.
+enum class ExtractionStep { FirstBlur, Model, Threshold, SecondBlur, Contours };
+
+// Told as each step of an extraction ends: how stage-times times them.
+class ExtractionLaps {
+public:
+    virtual ~ExtractionLaps() = default;
+    virtual void stepDone(ExtractionStep step) = 0;
+};
+
 class ForegroundExtractor {
 public:
     // Creates the background model; `gauss` is the side of both blur kernels.
@@ -15,8 +25,9 @@ public:
 
     // Blurs the frame, updates the model, thresholds and blurs the mask and finds the
     // outer contours of the cleaned mask. The frame is only read; the record refers to
-    // it and to this extractor's working images, valid until the next call.
-    FrameDetection extract(int frameIndex, const cv::Mat& frame);
+    // it and to this extractor's working images, valid until the next call. `laps`, if
+    // given, hears of each step as it ends.
+    FrameDetection extract(int frameIndex, const cv::Mat& frame, ExtractionLaps* laps = nullptr);
 
 private:
     cv::Ptr<cv::BackgroundSubtractorMOG2> backgroundModel_;

@@ -1,25 +1,12 @@
 #include "motion/motion_scale.h"
 
+#include "motion/median.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 
 namespace bt {
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + middle, values.end());
-    if (values.size() % 2 == 1)
-        return values[middle];
-    const double upper = values[middle];
-    const double lower = *std::max_element(values.begin(), values.begin() + middle);
-    return (lower + upper) / 2.0;
-}
-
-} // namespace
 
 double blurSpreadPx(int blurKernel)
 {

@@ -292,6 +292,8 @@ struct RunCase {
     bool debug;
     int frames;      // frames in the clip
     bool stopsEarly; // the missed-frame rule ends the run before the last frame
+    const char* more = "";          // further settings lines for both runs
+    const char* file = "clip.avi";  // the clip's name, whose extension picks the container
 };
 
 class ReaderThreadRun : public testing::TestWithParam<RunCase> {};
@@ -300,9 +302,9 @@ TEST_P(ReaderThreadRun, WritesTheSameBytesAsPlainReads)
 {
     const RunCase& c = GetParam();
     TempDir dir, threadedDir, serialDir, probeDir;
-    const std::string video = dir.file("clip.avi");
+    const std::string video = dir.file(c.file);
     makeClip(video, c.clip);
-    const std::string settings = c.debug ? "debug=true\n" : "";
+    const std::string settings = std::string(c.debug ? "debug=true\n" : "") + c.more;
     for (const TempDir* work : {&threadedDir, &serialDir})
         writeFile(work->file(kSettingsFileName), settings);
 
@@ -342,7 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunCase{"ReadToTheEnd", {"frames=30", "enter=3", "exit=29"}, false, 30, false},
         RunCase{"StoppedByMissedFrames", {"frames=60", "enter=3", "exit=20"}, false, 60, true},
-        RunCase{"DebugModeStoppedEarly", {"frames=40", "enter=3", "exit=20"}, true, 40, true}),
+        RunCase{"DebugModeStoppedEarly", {"frames=40", "enter=3", "exit=20"}, true, 40, true},
+        RunCase{"DebugModeReadToTheEnd", {"frames=30", "enter=3", "exit=29"}, true, 30, false},
+        // The decoder of the benchmark's clips, and every opt-in output, the video included.
+        RunCase{"H264WithEveryOptInOutput", {"frames=30", "enter=3", "exit=29", "codec=avc1"}, false, 30, false,
+                "track file=true\nmotion=true\nannotated video=true\n", "clip.mp4"},
+        RunCase{"FollowModeWithTrackFile", {"frames=30", "enter=3", "exit=29"}, false, 30, false,
+                "tracking=follow\ntrack file=true\n"}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,30 @@
+#include "bench/bench_plan.h"
+
+#include "io/frame_source.h"
+
+namespace bt {
+
+BenchPlan benchPlan()
+{
+    const bool threaded = readerThreadPays();
+    return BenchPlan{
+        threaded,
+        Program{"decode-only", DECODE_ONLY_BIN},
+        Program{"naive", NAIVE_PIPELINE_BIN},
+        Program{"ball-tracker", BALL_TRACKER_BIN},
+        Program{"follow", BALL_TRACKER_BIN, "tracking=follow\n"},
+        Program{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"},
+        threaded ? Program{"serial", SERIAL_TRACKER_BIN} : Program{"threaded", THREADED_TRACKER_BIN},
+        Clip{ClipPlan{"hd720", "1280x720", {"width=1280", "height=720", "frames=300", "enter=5", "exit=290"}, 300,
+                      true}},
+        Clip{ClipPlan{"hd1080", "1920x1080", {"width=1920", "height=1080", "frames=300", "enter=5", "exit=290"},
+                      300, true}},
+        Clip{ClipPlan{"hd1080-noball", "1920x1080 no ball", {"width=1920", "height=1080", "frames=300", "ball=0"},
+                      300, false}},
+        // With no track there is no stop, so every frame is processed.
+        Clip{ClipPlan{"hd1080-noball-x4", "1920x1080 no ball x4",
+                      {"width=1920", "height=1080", "frames=1200", "ball=0"}, 1200, false}},
+    };
+}
+
+} // namespace bt

@@ -1,0 +1,98 @@
+#include "bench/bench_runs.h"
+
+#include "bench/bench_files.h"
+#include "motion/median.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <algorithm>
+
+namespace bt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The settings of the annotated-video rows.
+const char* const kAnnotatedSettings = "annotated video=true\n";
+
+} // namespace
+
+TimedRun runIn(const std::vector<std::string>& argv, const fs::path& workDir)
+{
+    return runTimed(argv, workDir.string(), (workDir / "stdout").string(), (workDir / "stderr").string());
+}
+
+TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
+{
+    const fs::path workDir = freshDir(runDir / clip.plan.name / program.name);
+    if (!program.settings.empty())
+        writeText(workDir / "tracker config.txt", program.settings);
+    const TimedRun run = runIn({program.path, clip.path}, workDir);
+    if (run.exitStatus != 0)
+        throw BenchFailure(program.name + " failed on " + clip.path + " with status "
+                           + std::to_string(run.exitStatus) + ": " + readText(workDir / "stderr"));
+    clip.runs[program.name].push_back(run);
+    return run;
+}
+
+TimedRun runAnnotated(const Program& tracker, Clip& clip, const fs::path& runDir)
+{
+    const fs::path workDir = freshDir(runDir / clip.plan.name / "annotated");
+    writeText(workDir / "tracker config.txt", kAnnotatedSettings);
+    const TimedRun run = runIn({tracker.path, clip.path}, workDir);
+    if (run.exitStatus != 0)
+        throw BenchFailure("annotated video run failed on " + clip.path + ": " + readText(workDir / "stderr"));
+    clip.runs[kAnnotated].push_back(run);
+    std::string video;
+    for (const char* name : {"ball_track.mp4", "ball_track.avi"})
+        if (fs::exists(workDir / name))
+            video = name;
+    // Without a video the row would time a plain run.
+    if (video.empty())
+        throw BenchFailure("the annotated video run on " + clip.path + " wrote no video");
+    fs::rename(workDir / video, runDir / clip.plan.name / ("annotated-" + video));
+    fs::remove(workDir / "tracker config.txt");
+    return run;
+}
+
+std::string annotatedVideoName(const fs::path& clipRunDir)
+{
+    for (const char* name : {"annotated-ball_track.mp4", "annotated-ball_track.avi"}) {
+        if (!fs::exists(clipRunDir / name))
+            continue;
+        cv::VideoCapture reader((clipRunDir / name).string());
+        const int fourcc = static_cast<int>(reader.get(cv::CAP_PROP_FOURCC));
+        const std::string codec = {static_cast<char>(fourcc & 0xff), static_cast<char>((fourcc >> 8) & 0xff),
+                                   static_cast<char>((fourcc >> 16) & 0xff), static_cast<char>((fourcc >> 24) & 0xff)};
+        return std::string(name).substr(10) + " (" + codec + ")";
+    }
+    return "no video";
+}
+
+double medianWall(const std::vector<TimedRun>& runs)
+{
+    std::vector<double> walls;
+    for (const TimedRun& run : runs)
+        walls.push_back(run.wallSeconds);
+    return median(std::move(walls));
+}
+
+double medianCpu(const std::vector<TimedRun>& runs)
+{
+    std::vector<double> cpu;
+    for (const TimedRun& run : runs)
+        cpu.push_back(run.cpuSeconds);
+    return median(std::move(cpu));
+}
+
+double peakRssMb(const std::vector<TimedRun>& runs)
+{
+    long peak = 0;
+    for (const TimedRun& run : runs)
+        peak = std::max(peak, run.maxRssKb);
+    return static_cast<double>(peak) / 1024.0;
+}
+
+} // namespace bt

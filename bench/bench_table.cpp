@@ -1,0 +1,166 @@
+#include "bench/bench_table.h"
+
+#include "bench/bench_runs.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdio>
+
+namespace bt {
+
+namespace {
+
+std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// Collects the table's lines.
+class Table {
+public:
+    void say(const std::string& line) { text_ += line + "\n"; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+const std::vector<TimedRun>& runsOf(const Clip& clip, const std::string& program)
+{
+    return clip.runs.at(program);
+}
+
+void speedRows(Table& table, const BenchPlan& plan)
+{
+    const std::string otherColumn = plan.trackerThreaded ? "serial fps" : "threaded fps";
+    table.say(padded("clip", 20) + "frames  processed   (a) fps   (b) fps   (c) fps  " + padded(otherColumn, 13)
+              + "(c)/(b)  (c)/(a)");
+    for (const Clip* clip : plan.timed()) {
+        const double a = medianWall(runsOf(*clip, plan.decode.name));
+        const double b = medianWall(runsOf(*clip, plan.naive.name));
+        const double c = medianWall(runsOf(*clip, plan.tracker.name));
+        const double o = medianWall(runsOf(*clip, plan.other.name));
+        table.say(padded(clip->plan.label, 20) + format("%6.0f  %9.0f", clip->plan.frames, clip->processed)
+                  + format("  %8.1f  %8.1f", clip->plan.frames / a, clip->plan.frames / b)
+                  + format("  %8.1f  %12.1f", clip->processed / c, clip->processed / o)
+                  + format("  %7.2f  %7.2f", c / b, c / a));
+    }
+    table.say("fps: frames a program went through per second of its whole run; (a) and (b) read every");
+    table.say("frame, the tracker stops after the processed ones. Ratios are of the median run times.");
+}
+
+void motionRows(Table& table, const BenchPlan& plan)
+{
+    table.say("(d) is (c) with \"track file\" and \"motion\" on: track.csv, the fit, motion.json and its pictures");
+    table.say(padded("clip", 20) + "   (c) s    (d) s  (d)/(c)");
+    for (const Clip* clip : plan.timed()) {
+        const double c = medianWall(runsOf(*clip, plan.tracker.name));
+        const double d = medianWall(runsOf(*clip, plan.motion.name));
+        table.say(padded(clip->plan.label, 20) + format("  %6.2f   %6.2f  %7.3f", c, d, d / c));
+    }
+}
+
+// Follow mode reads every frame where classic mode may stop: compare time per frame.
+void followRows(Table& table, const BenchPlan& plan)
+{
+    table.say("(f) is (c) with tracking=follow");
+    table.say(padded("clip", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
+    for (const Clip* clip : plan.timed()) {
+        const double c = medianWall(runsOf(*clip, plan.tracker.name)) * 1000.0 / clip->processed;
+        const double f = medianWall(runsOf(*clip, plan.follow.name)) * 1000.0 / clip->plan.frames;
+        table.say(padded(clip->plan.label, 20)
+                  + format("%6.0f  %10.2f  %10.2f  %10.2f", clip->plan.frames, c, f, f / c));
+    }
+}
+
+void memoryRows(Table& table, const BenchPlan& plan)
+{
+    table.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)    (f) MB   (f)/(c)");
+    for (const Clip* clip : {&plan.hd1080, &plan.noBall, &plan.longer}) {
+        const double b = peakRssMb(runsOf(*clip, plan.naive.name));
+        const double c = peakRssMb(runsOf(*clip, plan.tracker.name));
+        const double d = peakRssMb(runsOf(*clip, plan.motion.name));
+        const double f = peakRssMb(runsOf(*clip, plan.follow.name));
+        table.say(padded(clip->plan.label + format(", %.0f fr", clip->plan.frames), 30)
+                  + format("%8.1f  %8.1f  %8.2f", b, c, c / b) + format("  %8.1f  %8.2f", d, d / c)
+                  + format("  %8.1f  %8.2f", f, f / c));
+    }
+    table.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
+                     peakRssMb(runsOf(plan.longer, plan.tracker.name))
+                         / peakRssMb(runsOf(plan.noBall, plan.tracker.name))));
+}
+
+void annotatedRows(Table& table, const BenchPlan& plan, const std::string& video)
+{
+    const Clip& hd1080 = plan.hd1080;
+    const std::vector<TimedRun>& plainRuns = runsOf(hd1080, plan.tracker.name);
+    const std::vector<TimedRun>& annotatedRuns = runsOf(hd1080, kAnnotated);
+    const double plain = medianWall(plainRuns);
+    const double annotated = medianWall(annotatedRuns);
+    table.say("(c) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing " + video
+              + ":");
+    const double plainCpu = medianCpu(plainRuns);
+    const double annotatedCpu = medianCpu(annotatedRuns);
+    table.say("                        (c) fps   (c) MB    cpu s   time ratio   cpu ratio   memory ratio");
+    table.say(format("  without               %7.1f  %7.1f  %7.1f", hd1080.processed / plain, peakRssMb(plainRuns),
+                     plainCpu));
+    table.say(format("  with                  %7.1f  %7.1f  %7.1f", hd1080.processed / annotated,
+                     peakRssMb(annotatedRuns), annotatedCpu)
+              + format("  %11.2f  %10.2f  %13.2f", annotated / plain, annotatedCpu / plainCpu,
+                       peakRssMb(annotatedRuns) / peakRssMb(plainRuns)));
+    table.say(format("  on the no-ball clip four times as long: %.2f times the memory (%.1f MB, %.1f MB)",
+                     peakRssMb(runsOf(plan.longer, kAnnotated)) / peakRssMb(runsOf(plan.noBall, kAnnotated)),
+                     peakRssMb(runsOf(plan.noBall, kAnnotated)), peakRssMb(runsOf(plan.longer, kAnnotated))));
+}
+
+} // namespace
+
+std::string benchTable(const BenchPlan& plan, const BenchContext& context)
+{
+    Table table;
+    const std::string otherColumn = plan.trackerThreaded ? "serial fps" : "threaded fps";
+    table.say("make bench: " + std::to_string(cv::getNumberOfCPUs()) + " CPUs, OpenCV threads "
+              + std::to_string(cv::getNumThreads()) + ", clips " + context.clipFormat + ", median of "
+              + std::to_string(context.runs) + " runs, load average " + context.loadBefore + " before and "
+              + context.loadAfter + " after");
+    table.say(std::string("(c) is ball-tracker, its reader thread ") + (plan.trackerThreaded ? "on" : "off")
+              + " at this core count; \"" + otherColumn + "\" is the same run with it "
+              + (plan.trackerThreaded ? "off" : "on"));
+    table.say("");
+    speedRows(table, plan);
+    table.say("");
+    motionRows(table, plan);
+    table.say("");
+    followRows(table, plan);
+    table.say("");
+    memoryRows(table, plan);
+    table.say("");
+    annotatedRows(table, plan, context.annotatedVideo);
+    table.say("");
+    table.say("stage times, serial: " + context.serialStages);
+    table.say("stage times, threaded: " + context.threadedStages);
+    table.say("the same outputs threaded and serial, and the annotated video's frames, are checked by make test");
+    table.say(format("bench took %.0f s", context.seconds));
+    return table.text();
+}
+
+std::string runsCsv(const std::vector<const Clip*>& clips)
+{
+    std::string csv = "clip,program,run,wall s,cpu s,peak rss kB\n";
+    for (const Clip* clip : clips)
+        for (const auto& [program, runs] : clip->runs)
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                csv += clip->plan.name + "," + program + "," + std::to_string(i + 1)
+                       + format(",%.3f,%.3f,%.0f\n", runs[i].wallSeconds, runs[i].cpuSeconds,
+                                static_cast<double>(runs[i].maxRssKb));
+    return csv;
+}
+
+} // namespace bt

@@ -24,7 +24,7 @@ BallObservation framePoint(const PathPoint& point)
 
 void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
                 const std::vector<std::unique_ptr<FrameOutput>>& outputs, const std::string& videoPath,
-                bool readerThread)
+                bool readerThread, const std::function<bool()>& stopRequested)
 {
     bool needFrames = false;
     for (const std::unique_ptr<FrameOutput>& output : outputs)
@@ -36,7 +36,7 @@ void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
     cv::Mat frame;
     std::size_t next = 0;
     const int frames = static_cast<int>(firstPass.times.size());
-    for (int frameIndex = 0; frameIndex < frames; ++frameIndex) {
+    for (int frameIndex = 0; frameIndex < frames && !stopRequested(); ++frameIndex) {
         if (needFrames) {
             video.read(frame);
             if (frame.empty())

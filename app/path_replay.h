@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,10 @@ BallObservation framePoint(const PathPoint& point);
 
 // Feeds every processed frame to `outputs` with its point from `path`. When an output
 // draws frames, the video at `videoPath` is decoded again for them (on a reader thread
-// with `readerThread`); otherwise only the kept first frame is given.
+// with `readerThread`); otherwise only the kept first frame is given. Ends early once
+// `stopRequested` holds, asked once a frame.
 void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
                 const std::vector<std::unique_ptr<FrameOutput>>& outputs, const std::string& videoPath,
-                bool readerThread);
+                bool readerThread, const std::function<bool()>& stopRequested);
 
 } // namespace bt

@@ -1,4 +1,5 @@
 #include "app/error_line.h"
+#include "app/interrupt_signals.h"
 #include "app/run_tracker.h"
 
 #include <exception>
@@ -14,6 +15,8 @@ int runProgram(int argc, const char* const argv[], const RunOptions& options)
     RunOptions chosen = options;
     // Only a person watching a terminal wants it; scripts and logs see what they always did.
     chosen.progressLine = isatty(STDERR_FILENO) == 1;
+    const InterruptSignals signals;
+    chosen.interruption = &InterruptSignals::received;
     try {
         return runTracker(argc, argv, std::cout, std::cerr, chosen);
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "outputs/frame_output.h"
 #include "io/frame_source.h"
 #include "app/progress_line.h"
+#include "app/interrupt_signals.h"
 #include "app/path_replay.h"
 #include "app/run_choices.h"
 #include "detect/candidate_file.h"
@@ -96,6 +97,12 @@ int finishOutputs(const std::vector<std::unique_ptr<FrameOutput>>& outputs, cons
     return kExitWriteFailed;
 }
 
+// The signal that asked the run to stop, or 0.
+int interruption(const RunOptions& options)
+{
+    return options.interruption ? options.interruption() : 0;
+}
+
 } // namespace
 
 int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
@@ -147,6 +154,9 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     video.read(frame, frameTimeMs);
     const cv::Size frameSize = frame.size();
     while (!frame.empty()) {
+        // Returning drops every output unfinished: their temporary files go with them.
+        if (const int signal = interruption(options))
+            return interruptedStatus(signal);
         ++frameIndex;
         requireFrameSize(frame, frameSize, frameIndex);
         const FrameDetection detection = extractor.extract(frameIndex, frame);
@@ -175,13 +185,21 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
     video.release();
     progress.erase();
+    // Returning drops every output unfinished: their temporary files go with them.
+    if (const int signal = interruption(options))
+        return interruptedStatus(signal);
     if (deferred) {
         const BallPath path = tracker->decide(videoPath);
         if (settings.debug && tracker->candidates())
             writeCandidates(*tracker->candidates());
-        replayPath(path, firstPass, outputs, videoPath, options.readerThread);
+        replayPath(path, firstPass, outputs, videoPath, options.readerThread,
+                   [&] { return interruption(options) != 0; });
         firstPass = FirstPassRecord();
     }
+    // Past this point the outputs are put in place: a signal then lets them all finish,
+    // so the final names hold either every earlier file or every new one.
+    if (const int signal = interruption(options))
+        return interruptedStatus(signal);
 
     const TrackState& track = tracker->reportedTrack();
     const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);
@@ -198,10 +216,13 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     if (settings.debug)
         writePointsFile(track.trajectory);
     writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
-    return finishOutputs(outputs,
-                         RunSummary{report, tracker->reportedSegment(), frameIndex + 1, clock.timesInOrder(),
-                                    tracker->contactFrames()},
-                         err);
+    const int status = finishOutputs(outputs,
+                                     RunSummary{report, tracker->reportedSegment(), frameIndex + 1,
+                                                clock.timesInOrder(), tracker->contactFrames()},
+                                     err);
+    if (const int signal = interruption(options))
+        return interruptedStatus(signal);
+    return status;
 }
 
 } // namespace bt

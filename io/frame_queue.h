@@ -3,12 +3,12 @@
 
 #include <opencv2/core.hpp>
 
-#include <array>
-#include <condition_variable>
+#include "io/bounded_queue.h"
+
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace bt {
@@ -57,15 +57,9 @@ private:
     void produceFrames();
 
     TimedProducer produce_;
-    std::array<Slot, kCapacity> slots_;
-    std::size_t head_ = 0;   // next slot the producer fills
-    std::size_t tail_ = 0;   // next slot the consumer takes
-    std::size_t filled_ = 0; // slots between tail and head, ready for the consumer
-    std::size_t produced_ = 0;
-    bool stopping_ = false;
+    BoundedQueue<Slot, kCapacity> queue_;
+    std::atomic<std::size_t> produced_{0};
     bool finished_ = false; // consumer side: the stream has ended or failed
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::thread thread_;
 };
 

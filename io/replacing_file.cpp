@@ -27,22 +27,6 @@ std::optional<fs::path> resolveLinks(fs::path path)
     return std::nullopt;
 }
 
-int createTemporaryBeside(const fs::path& target, fs::path& temporary)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        temporary = target;
-        temporary.replace_filename("." + target.filename().string() + suffix);
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 bool writeAll(int fd, const std::string& content)
 {
     const char* data = content.data();
@@ -59,6 +43,61 @@ bool writeAll(int fd, const std::string& content)
     return true;
 }
 
+bool replaceWholeFile(const std::string& fileName, const std::string& content)
+{
+    ReplacingFile file(fileName);
+    file.write(content);
+    return file.commit();
+}
+
+TemporaryFile::TemporaryFile(const fs::path& target) : target_(target)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+        path_ = target;
+        path_.replace_filename("." + target.filename().string() + suffix);
+        // O_EXCL: a name that is taken, by a file, a folder or a link, is never reused.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0 || errno != EEXIST)
+            break;
+    }
+    exists_ = fd_ >= 0;
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    discard();
+}
+
+bool TemporaryFile::commit()
+{
+    if (fd_ < 0)
+        return false;
+    const bool synced = ::fsync(fd_) == 0;
+    // After a failed close the descriptor is gone either way; retrying could close another one.
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (synced && closed && ::rename(path_.c_str(), target_.c_str()) == 0) {
+        exists_ = false;
+        return true;
+    }
+    discard();
+    return false;
+}
+
+void TemporaryFile::discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (exists_)
+        ::unlink(path_.c_str());
+    exists_ = false;
+}
+
 ReplacingFile::ReplacingFile(const std::string& fileName)
 {
     const std::optional<fs::path> target = resolveLinks(fileName);
@@ -67,27 +106,27 @@ ReplacingFile::ReplacingFile(const std::string& fileName)
     std::error_code error;
     if (fs::exists(fs::status(*target, error)) && !fs::is_regular_file(fs::status(*target, error)))
         return; // a folder or device of that name: there is no file to replace
-    target_ = *target;
-    const int fd = createTemporaryBeside(target_, temporary_);
-    if (fd < 0)
+    file_.emplace(*target);
+    if (file_->fd() < 0)
         return;
     // A file that replaces an earlier one keeps that one's permissions.
     struct stat previous {};
-    if (::stat(target_.c_str(), &previous) == 0)
-        ::fchmod(fd, previous.st_mode & 07777);
-    stream_ = ::fdopen(fd, "w+");
+    if (::stat(target->c_str(), &previous) == 0)
+        ::fchmod(file_->fd(), previous.st_mode & 07777);
+    // The stream gets a descriptor of its own; the file's stays open for the sync.
+    const int streamFd = ::dup(file_->fd());
+    stream_ = streamFd >= 0 ? ::fdopen(streamFd, "w+") : nullptr;
     if (!stream_) {
-        ::close(fd);
-        ::unlink(temporary_.c_str());
+        if (streamFd >= 0)
+            ::close(streamFd);
+        file_->discard();
     }
 }
 
 ReplacingFile::~ReplacingFile()
 {
-    if (!stream_)
-        return;
-    std::fclose(stream_);
-    ::unlink(temporary_.c_str());
+    if (stream_)
+        std::fclose(stream_);
 }
 
 void ReplacingFile::write(const std::string& text)
@@ -119,12 +158,12 @@ bool ReplacingFile::commit()
 {
     if (!stream_)
         return false;
-    bool written = !failed_ && std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
-    written = std::fclose(stream_) == 0 && written;
+    const bool written = !failed_ && std::fflush(stream_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (written && ::rename(temporary_.c_str(), target_.c_str()) == 0)
+    if (written && closed && file_->commit())
         return true;
-    ::unlink(temporary_.c_str());
+    file_->discard();
     return false;
 }
 

@@ -1,76 +1,72 @@
 #include "io/video_encoder.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace bt {
 
 namespace {
 
-struct Format {
-    const char* fourcc;
-    const char* extension;
-};
+constexpr VideoFormat kFormats[] = {VideoFormat::H264Mp4, VideoFormat::Mpeg4Mp4, VideoFormat::MjpegAvi};
 
-// In order of preference: H.264 plays everywhere; MPEG-4 Part 2 where no H.264
-// encoder is built in; MJPG, which every OpenCV build writes, in AVI.
-constexpr Format kFormats[] = {{"avc1", ".mp4"}, {"mp4v", ".mp4"}, {"MJPG", ".avi"}};
+// A 1080p frame in 8 slices of 135 rows each.
+constexpr int kMaxEncoderThreads = 8;
 
 } // namespace
 
+int encoderThreads()
+{
+    return std::clamp(cv::getNumberOfCPUs(), 1, kMaxEncoderThreads);
+}
+
 VideoEncoder::~VideoEncoder()
 {
-    stopThread();
-    if (writer_.isOpened()) {
-        writer_.release();
-        std::remove(temporaryName_.c_str());
-    }
+    queue_.cancel();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool VideoEncoder::open(const std::string& stem, double framesPerSecond, const cv::Size& frameSize)
 {
-    for (const Format& format : kFormats) {
-        // Hidden while incomplete; the extension stays last, since it picks the container.
-        const std::string temporary = "." + stem + ".partial" + format.extension;
-        const int fourcc = cv::VideoWriter::fourcc(format.fourcc[0], format.fourcc[1], format.fourcc[2],
-                                                   format.fourcc[3]);
-        if (writer_.open(temporary, fourcc, framesPerSecond, frameSize, true)) {
-            codec_ = format.fourcc;
-            temporaryName_ = temporary;
-            finalName_ = stem + format.extension;
+    for (const VideoFormat format : kFormats) {
+        const std::string finalName = stem + extensionOf(format);
+        file_.emplace(finalName);
+        if (file_->fd() < 0)
+            break; // no file can be made here, whatever the format
+        writer_ = std::make_unique<VideoFileWriter>();
+        if (writer_->open(format, file_->fd(), framesPerSecond, frameSize, encoderThreads())) {
+            codec_ = fourccOf(format);
+            finalName_ = finalName;
             thread_ = std::thread(&VideoEncoder::encodeFrames, this);
             return true;
         }
-        // A writer that failed may still have created its file.
-        std::remove(temporary.c_str());
+        file_->discard();
     }
+    writer_.reset();
+    file_.reset();
     return false;
 }
 
 cv::Mat& VideoEncoder::nextBuffer()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queued_ < kQueueLength; });
-    return slots_[head_];
+    filling_ = thread_.joinable() ? queue_.beginPush() : nullptr;
+    return filling_ ? *filling_ : discarded_;
 }
 
 void VideoEncoder::submit()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        head_ = (head_ + 1) % kQueueLength;
-        ++queued_;
-    }
-    changed_.notify_all();
+    if (filling_)
+        queue_.endPush();
+    filling_ = nullptr;
 }
 
 std::string VideoEncoder::finish()
 {
-    if (!writer_.isOpened())
+    if (!thread_.joinable())
         return "";
-    stopThread();
-    writer_.release();
-    if (failed_ || std::rename(temporaryName_.c_str(), finalName_.c_str()) != 0) {
-        std::remove(temporaryName_.c_str());
+    queue_.close();
+    thread_.join();
+    if (failed_ || !writer_->finish() || !file_->commit()) {
+        giveUp();
         return "";
     }
     return finalName_;
@@ -78,41 +74,29 @@ std::string VideoEncoder::finish()
 
 void VideoEncoder::encodeFrames()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return queued_ > 0 || stopping_; });
-        if (queued_ == 0)
-            return;
-        // The slot stays taken while it is written, so the caller cannot refill it.
-        cv::Mat& frame = slots_[tail_];
-        const bool skip = failed_;
-        lock.unlock();
+    while (cv::Mat* frame = queue_.beginPop()) {
         // Nothing may escape the thread; the caller keeps handing frames over either way.
-        bool threw = false;
+        bool written = false;
         try {
-            if (!skip)
-                writer_.write(frame);
+            written = writer_->write(*frame);
         } catch (...) {
-            threw = true;
         }
-        lock.lock();
-        failed_ = failed_ || threw;
-        tail_ = (tail_ + 1) % kQueueLength;
-        --queued_;
-        changed_.notify_all();
+        queue_.endPop();
+        if (!written) {
+            giveUp();
+            // The caller's next frames go nowhere instead of waiting for this thread.
+            queue_.cancel();
+            return;
+        }
     }
 }
 
-void VideoEncoder::stopThread()
+void VideoEncoder::giveUp()
 {
-    if (!thread_.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+    failed_ = true;
+    writer_.reset();
+    if (file_)
+        file_->discard();
 }
 
 } // namespace bt

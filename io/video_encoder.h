@@ -2,13 +2,16 @@
 // behind the caller, so encoding overlaps the work that produces the frames.
 #pragma once
 
-#include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
+#include "io/bounded_queue.h"
+#include "io/replacing_file.h"
+#include "io/video_file_writer.h"
 
-#include <array>
-#include <condition_variable>
+#include <opencv2/core.hpp>
+
+#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,38 +29,42 @@ public:
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
     // Opens `stem`.mp4 with H.264, else with MPEG-4 Part 2, else `stem`.avi with MJPG,
-    // under a temporary name, and starts the encoding thread; false when no writer
-    // opens.
+    // as a file of its own under a fresh hidden name, and starts the encoding thread;
+    // false when none opens.
     bool open(const std::string& stem, double framesPerSecond, const cv::Size& frameSize);
     // A buffer for the next frame, to be filled and then handed over with submit();
     // waits while kQueueLength frames wait for the encoder.
     cv::Mat& nextBuffer();
     // Queues the buffer nextBuffer() returned for encoding, in submission order.
     void submit();
-    // Encodes what is queued, closes the file and gives it its final name; returns that
-    // name, or empty when nothing was opened or the file could not be put in place.
+    // Encodes what is queued, completes the file and gives it its final name; returns
+    // that name, or empty when nothing was opened or the file could not be completed
+    // or put in place, and then no file is left.
     std::string finish();
+    // True once a frame or the file could not be written: the rest is dropped and the
+    // file already removed, so a full disk gets its space back at once.
+    bool failed() const { return failed_; }
 
     // The FourCC of the codec open() settled on, e.g. "avc1"; empty before.
     const std::string& codec() const { return codec_; }
 
 private:
     void encodeFrames();
-    void stopThread();
+    void giveUp();
 
-    cv::VideoWriter writer_;
+    std::unique_ptr<VideoFileWriter> writer_;
+    std::optional<TemporaryFile> file_;
     std::string codec_;
-    std::string temporaryName_;
     std::string finalName_;
-    std::array<cv::Mat, kQueueLength> slots_;
-    std::size_t head_ = 0;   // next slot the caller fills
-    std::size_t tail_ = 0;   // next slot the encoder writes
-    std::size_t queued_ = 0; // slots handed over and not yet written
-    bool stopping_ = false;
-    bool failed_ = false;    // a write threw: the rest is dropped and the file removed
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    BoundedQueue<cv::Mat, kQueueLength> queue_;
+    cv::Mat* filling_ = nullptr; // the slot nextBuffer() handed out
+    cv::Mat discarded_;          // where frames go once the encoder has given up
+    std::atomic<bool> failed_{false};
     std::thread thread_;
 };
+
+// How many threads the encoder may use: every core this process may run on, up to a
+// bound past which slices get thin and threads only add overhead.
+int encoderThreads();
 
 } // namespace bt

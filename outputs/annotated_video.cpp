@@ -16,7 +16,8 @@ AnnotatedVideoWriter::AnnotatedVideoWriter(double framesPerSecond) : framesPerSe
 
 void AnnotatedVideoWriter::add(const FrameRecord& record)
 {
-    if (failed_)
+    // A video that cannot be written is dropped at once, the drawing with it.
+    if (failed_ || encoder_.failed())
         return;
     if (!opened_) {
         opened_ = encoder_.open("ball_track", framesPerSecond_, record.frame.size());

@@ -1,6 +1,7 @@
 #include "outputs/ball_trail.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "io/picture_file.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <climits>
@@ -78,11 +79,8 @@ void writeBallTrail(const TrailBuilder& trail, const std::vector<cv::Point>& tra
     // The builder's picture stays as it is; the line goes on a copy.
     cv::Mat trailImage = trail.trailImage().clone();
     drawTrailLine(trailImage, trajectory, slope, intercept);
-    try {
-        cv::imwrite("ball_trail.png", trailImage, std::vector<int>());
-    } catch (const cv::Exception&) {
-        // The trail is a by-product; a failed write leaves the run's outcome unchanged.
-    }
+    // The trail is a by-product; a failed write leaves the run's outcome unchanged.
+    writePicture("ball_trail.png", trailImage);
 }
 
 } // namespace bt

@@ -1,6 +1,7 @@
 #include "outputs/debug_overlay.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include "io/picture_file.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
@@ -12,10 +13,7 @@ namespace {
 void writeSnapshot(const std::string& fileName, const cv::Mat& image)
 {
     // A snapshot is a by-product: failing to write one must not change the run.
-    try {
-        cv::imwrite(fileName, image, std::vector<int>());
-    } catch (const cv::Exception&) {
-    }
+    writePicture(fileName, image);
 }
 
 std::string fixedPoint(double value)

@@ -55,26 +55,6 @@ ReportWrite writeInPlace(const fs::path& target, const std::string& content)
     return written && closed ? ReportWrite::Written : ReportWrite::WriteFailed;
 }
 
-// Writes a temporary file beside `target` and renames it over `target`, so that
-// a failed write leaves the previous report (or none) in place, never a truncated one.
-ReportWrite replaceFile(const fs::path& target, const std::string& content)
-{
-    fs::path temporary;
-    const int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0)
-        return ReportWrite::OpenFailed;
-    // A report that replaces an earlier one keeps that one's permissions.
-    struct stat previous {};
-    if (::stat(target.c_str(), &previous) == 0)
-        ::fchmod(fd, previous.st_mode & 07777);
-    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
-    const bool closed = closeChecked(fd);
-    if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0)
-        return ReportWrite::Written;
-    ::unlink(temporary.c_str());
-    return ReportWrite::WriteFailed;
-}
-
 } // namespace
 
 ReportWrite writeTrackReport(const TrackReport& report)
@@ -89,7 +69,13 @@ ReportWrite writeTrackReport(const TrackReport& report)
     const std::string content = formatTrackReport(report);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return writeInPlace(*target, content);
-    return replaceFile(*target, content);
+    // A fresh file beside the report, renamed over it, so that a failed write leaves the
+    // previous report (or none) in place, never a truncated one.
+    ReplacingFile file(target->string());
+    if (!file.isOpen())
+        return ReportWrite::OpenFailed;
+    file.write(content);
+    return file.commit() ? ReportWrite::Written : ReportWrite::WriteFailed;
 }
 
 void writePointsFile(const std::vector<cv::Point>& trajectory)

@@ -1,8 +1,8 @@
 #include "motion/render/ball_path.h"
 
+#include "io/picture_file.h"
 #include "motion/render/flight_colours.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -269,11 +269,7 @@ bool writeBallPath(const cv::Mat& firstFrame, const MotionAnalysis& analysis, co
 {
     if (firstFrame.empty())
         return false;
-    try {
-        return cv::imwrite(fileName, ballPathPicture(firstFrame, analysis, report), std::vector<int>());
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    return writePicture(fileName, ballPathPicture(firstFrame, analysis, report));
 }
 
 cv::Mat ballPathPicture(const cv::Mat& firstFrame, const std::vector<MotionSample>& samples, const MotionFit& fit,
@@ -292,11 +288,7 @@ bool writeBallPath(const cv::Mat& firstFrame, const std::vector<MotionSample>& s
 {
     if (firstFrame.empty())
         return false;
-    try {
-        return cv::imwrite(fileName, ballPathPicture(firstFrame, samples, fit, scale, report), std::vector<int>());
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    return writePicture(fileName, ballPathPicture(firstFrame, samples, fit, scale, report));
 }
 
 } // namespace bt

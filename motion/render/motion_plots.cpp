@@ -1,8 +1,8 @@
 #include "motion/render/motion_plots.h"
 
+#include "io/picture_file.h"
 #include "motion/render/flight_colours.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <plstream.h>
@@ -323,11 +323,7 @@ bool writePicture(const cv::Mat& picture, const std::string& fileName)
 {
     if (picture.empty())
         return false;
-    try {
-        return cv::imwrite(fileName, picture, std::vector<int>());
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    return writePicture(fileName, picture);
 }
 
 } // namespace

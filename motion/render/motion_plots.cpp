@@ -323,7 +323,7 @@ bool writePicture(const cv::Mat& picture, const std::string& fileName)
 {
     if (picture.empty())
         return false;
-    return writePicture(fileName, picture);
+    return bt::writePicture(fileName, picture);
 }
 
 } // namespace

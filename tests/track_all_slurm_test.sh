@@ -8,6 +8,7 @@
 # run of the same clips:
 #   (1) a task cancelled with scancel and one whose step is killed are run
 #       again, the broken clip is not, and the summary is the local one;
+#       so are the tasks of a node set down under them;
 #   (2) --no-wait, a task cancelled meanwhile, then --collect, with -j,
 #       --sbatch and an SBATCH_* variable reaching the jobs;
 #   (3) a Ctrl-C cancels the run's own jobs, no other, and nothing is retried.
@@ -244,6 +245,25 @@ for clip in a.avi broken.avi "rally one.avi"; do
     [ "$(calls "$clip")" -eq 1 ] || fail "$clip was tracked $(calls "$clip") times, expected once"
 done
 ! grep -q 'broken.avi was ended' "$work/lost.err" || fail "the tracker's own failure was taken for Slurm's"
+
+# The node goes down under a held task: Slurm ends what ran there with
+# NODE_FAIL and, the node being back, the tasks run again.
+hold c.avi
+start_run node-lost --slurm -o node-lost clips
+wait_held c.avi
+scontrol update nodename=node1 state=down reason=lost
+tries=0
+until scontrol show node node1 | grep -q 'State=IDLE\|State=MIXED\|State=ALLOCATED'; do
+    [ "$tries" -lt 100 ] || fail "the node set down did not come back in 20 s"
+    [ "$tries" -ne 10 ] || scontrol update nodename=node1 state=resume 2>/dev/null || :
+    sleep 0.2
+    tries=$((tries + 1))
+done
+wait_run node-lost
+[ "$status" -eq 1 ] || fail "after a lost node track-all exited with $status, expected 1 as the local run"
+same_summary node-lost "after a lost node"
+grep -q -x 'track-all: c.avi was ended by Slurm (NODE_FAIL); submitted again, try 2 of 3' "$work/node-lost.err" ||
+    fail "the task on the lost node was not reported as submitted again"
 
 # --- (2) Submit and return, a task cancelled meanwhile, then collect.
 hold c.avi

@@ -8,7 +8,8 @@
 # run of the same clips:
 #   (1) a task cancelled with scancel and one whose step is killed are run
 #       again, the broken clip is not, and the summary is the local one;
-#       so are the tasks of a node set down under them;
+#       so are the tasks of a node set down under them; a task cancelled on
+#       each of its 3 tries is not submitted a fourth time;
 #   (2) --no-wait, a task cancelled meanwhile, then --collect, with -j,
 #       --sbatch and an SBATCH_* variable reaching the jobs;
 #   (3) a Ctrl-C cancels the run's own jobs, no other, and nothing is retried.
@@ -264,6 +265,22 @@ wait_run node-lost
 same_summary node-lost "after a lost node"
 grep -q -x 'track-all: c.avi was ended by Slurm (NODE_FAIL); submitted again, try 2 of 3' "$work/node-lost.err" ||
     fail "the task on the lost node was not reported as submitted again"
+
+# Cancelled on every try: three tries, then the clip keeps its last status.
+hold c.avi
+start_run exhausted --slurm -o exhausted clips
+for _ in 1 2 3; do
+    wait_held c.avi
+    rm -rf "$work/held/c.avi"
+    scancel "$task"
+done
+wait_run exhausted
+[ "$status" -eq 1 ] || fail "with a clip cancelled on every try track-all exited with $status, expected 1"
+grep -q -x 'track-all: c.avi was ended by Slurm (CANCELLED) on each of 3 tries' "$work/exhausted.err" ||
+    fail "the clip cancelled on every try was not reported so"
+[ "$(calls c.avi)" -eq 3 ] || fail "c.avi was tracked $(calls c.avi) times when cancelled on every try, expected 3"
+grep -q '^c\.avi,143,,,,$' "$work/exhausted/summary.csv" ||
+    fail "the clip cancelled on every try does not show its last try's status"
 
 # --- (2) Submit and return, a task cancelled meanwhile, then collect.
 hold c.avi

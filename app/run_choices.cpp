@@ -46,12 +46,28 @@ double videoFrameRate(const FeatureSettings& features, const VideoTiming& timing
     return features.frameRate.value_or(25.0);
 }
 
+// What follow mode is told beyond the classic settings: its tuning, the user's hints and
+// the least confidence reported.
+FollowChoices followChoices(const FeatureSettings& features)
+{
+    FollowChoices choices;
+    choices.options = features.followOptions;
+    choices.minConfidence = static_cast<float>(features.minConfidence);
+    if (features.ballAt)
+        choices.hints.ballAt = PathHints::BallAt{features.ballAt->frame, static_cast<float>(features.ballAt->x),
+                                                 static_cast<float>(features.ballAt->y)};
+    if (const std::optional<SearchAreaSetting>& area = features.searchArea)
+        choices.hints.area = PathHints::Area{static_cast<float>(area->x), static_cast<float>(area->y),
+                                             static_cast<float>(area->width), static_cast<float>(area->height)};
+    return choices;
+}
+
 } // namespace
 
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
 {
     if (features.tracking == TrackingMode::Follow)
-        return makeFollowTracker(settings);
+        return makeFollowTracker(settings, followChoices(features));
     return makeClassicTracker(settings);
 }
 

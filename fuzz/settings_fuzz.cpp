@@ -82,6 +82,9 @@ bool isOptInNumberKey(const std::string& key)
 
 bool isKnownError(const std::string& key, const std::string& message)
 {
+    // Follow mode's keys state what they expect, each in its own words.
+    if (key == "follow options" || key == "min confidence" || key == "ball at" || key == "search area")
+        return !message.empty();
     if (isOptInNumberKey(key) && (message == "invalid stod argument" || message == "stod argument out of range" ||
                                   message == "must be a positive number"))
         return true;

@@ -2,6 +2,7 @@
 // exactly as it was.
 #pragma once
 
+#include "settings/follow_options.h"
 #include "settings/settings.h"
 
 #include <optional>
@@ -12,6 +13,25 @@ enum class TrackingMode { Classic, Follow };
 
 // Which motion the analysis describes; Auto lets it choose.
 enum class MotionModelSetting { Auto, Flight, Pendulum, Rolling };
+
+// "ball at": the ball's centre on one frame, frames counted from 0.
+struct BallAtSetting {
+    int frame = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// "search area": only candidates whose centre lies inside count.
+struct SearchAreaSetting {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// The share of confidence below which follow mode leaves a point out by default: the
+// evaluation's choice (see the README).
+inline constexpr double kDefaultMinConfidence = 0.5;
 
 // Read once at start-up, after the seven classic settings; only read afterwards.
 struct FeatureSettings {
@@ -24,6 +44,10 @@ struct FeatureSettings {
     TrackingMode tracking = TrackingMode::Classic; // "tracking": classic or follow
     MotionModelSetting motionModel = MotionModelSetting::Auto; // "motion model"
     std::optional<double> pendulumLength;  // "pendulum length": metres, pivot to the ball's centre
+    FollowOptions followOptions;           // "follow options": tuning overrides read from a file
+    double minConfidence = kDefaultMinConfidence; // "min confidence": follow mode's points below are left out
+    std::optional<BallAtSetting> ballAt;   // "ball at": FRAME,X,Y the path passes near
+    std::optional<SearchAreaSetting> searchArea; // "search area": X,Y,W,H candidates must lie in
 };
 
 // Converts the opt-in keys in a fixed order; an absent key keeps its default. Throws

@@ -53,6 +53,13 @@ std::vector<SettingKey> settingKeys()
          "auto, flight, pendulum or rolling: which motion the analysis describes"},
         {"pendulum length", nullptr, positive(&F::pendulumLength),
          "metres from the pivot to the ball's centre: a pendulum's gravity from its period"},
+        // Follow mode's own keys, after every other: a run fails on them only once the
+        // rest have been read.
+        {"follow options", nullptr, optionsFile(&F::followOptions),
+         "a file of name=value lines overriding follow mode's tuning values"},
+        {"min confidence", nullptr, share(&F::minConfidence), "0..1: follow mode leaves out points below it"},
+        {"ball at", nullptr, framePoint(&F::ballAt), "FRAME,X,Y: follow mode's path passes within a ball's radius"},
+        {"search area", nullptr, rectangle(&F::searchArea), "X,Y,W,H: follow mode counts only candidates inside"},
     };
 }
 

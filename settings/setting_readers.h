@@ -3,6 +3,8 @@
 
 #include "settings/setting_key.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -99,6 +101,79 @@ SettingReader choice(Value Record::*field, std::vector<std::pair<std::string, Va
                         return;
                     }
                 throw std::invalid_argument(refusal);
+            }};
+}
+
+// The comma-separated numbers of a value, each a whole number as strtod reads it with
+// nothing left over; `count` of them, else `refusal`.
+inline std::vector<double> numberList(const std::string& value, std::size_t count, const char* refusal)
+{
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        const std::string field = value.substr(start, comma - start);
+        std::size_t used = 0;
+        double number = 0.0;
+        try {
+            number = std::stod(field, &used);
+        } catch (const std::logic_error&) {
+            throw std::invalid_argument(refusal);
+        }
+        if (used != field.size() || !std::isfinite(number) || std::isspace(static_cast<unsigned char>(field[0])))
+            throw std::invalid_argument(refusal);
+        numbers.push_back(number);
+        start = comma + 1;
+    }
+    if (numbers.size() != count)
+        throw std::invalid_argument(refusal);
+    return numbers;
+}
+
+// A number from 0 to 1.
+template <typename Record>
+SettingReader share(double Record::*field)
+{
+    return {RecordOf<Record>::part, [field](const std::string& value, SettingsRecords& records, std::ostream&) {
+                const double number = numberList(value, 1, "must be a number from 0 to 1")[0];
+                if (number < 0.0 || number > 1.0)
+                    throw std::invalid_argument("must be a number from 0 to 1");
+                RecordOf<Record>::in(records).*field = number;
+            }};
+}
+
+// FRAME,X,Y: a frame counted from 0 and a point of it.
+template <typename Record>
+SettingReader framePoint(std::optional<BallAtSetting> Record::*field)
+{
+    return {RecordOf<Record>::part, [field](const std::string& value, SettingsRecords& records, std::ostream&) {
+                const char* refusal = "must be FRAME,X,Y: a frame from 0 and the ball's centre in pixels";
+                const std::vector<double> n = numberList(value, 3, refusal);
+                if (n[0] < 0.0 || n[0] != std::floor(n[0]) || n[0] > 1e9 || n[1] < 0.0 || n[2] < 0.0)
+                    throw std::invalid_argument(refusal);
+                RecordOf<Record>::in(records).*field = BallAtSetting{static_cast<int>(n[0]), n[1], n[2]};
+            }};
+}
+
+// X,Y,W,H: a rectangle of the frame in pixels, with a positive width and height.
+template <typename Record>
+SettingReader rectangle(std::optional<SearchAreaSetting> Record::*field)
+{
+    return {RecordOf<Record>::part, [field](const std::string& value, SettingsRecords& records, std::ostream&) {
+                const char* refusal = "must be X,Y,W,H in pixels, with W and H above 0";
+                const std::vector<double> n = numberList(value, 4, refusal);
+                if (n[0] < 0.0 || n[1] < 0.0 || !(n[2] > 0.0) || !(n[3] > 0.0))
+                    throw std::invalid_argument(refusal);
+                RecordOf<Record>::in(records).*field = SearchAreaSetting{n[0], n[1], n[2], n[3]};
+            }};
+}
+
+// The path of a file of "name=value" lines read onto the defaults of `field`.
+template <typename Record>
+SettingReader optionsFile(FollowOptions Record::*field)
+{
+    return {RecordOf<Record>::part, [field](const std::string& value, SettingsRecords& records, std::ostream&) {
+                RecordOf<Record>::in(records).*field = readFollowOptions(value);
             }};
 }
 

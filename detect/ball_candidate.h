@@ -25,10 +25,23 @@ struct BallCandidate {
     float extent = 0.0f;   // its width on the unblurred mask less what the blur adds; 0 unknown
     float solidity = 0.0f; // blob area over its convex hull's, 0..1
     float motion = 0.0f;   // local change: the background model's mask inside the ball, 0..255
+    float surround = 0.0f; // share of the ring one radius wide around the ball that moves too, 0..1
+    // The same for each eighth of the ring, 0..15 in four bits each (see ringShare).
+    std::uint32_t ringSectors = 0;
     float score = 0.0f;    // how ball-like the detector found it, 0..1
     std::uint8_t colour[3] = {0, 0, 0}; // mean blue, green, red inside the ball
     CandidateSource source = CandidateSource::Foreground;
 };
+
+// Eighths of the ring around a candidate.
+inline constexpr int kRingSectors = 8;
+
+// The share of eighth `sector` of the ring around `candidate` that moves, 0..1; eighth k
+// spans the directions from k * 45 to (k + 1) * 45 degrees, measured from +x towards +y.
+inline float ringShare(const BallCandidate& candidate, int sector)
+{
+    return static_cast<float>((candidate.ringSectors >> (4 * sector)) & 0xFu) / 15.0f;
+}
 
 // One frame's candidates, in no particular order.
 using FrameCandidates = std::vector<BallCandidate>;

@@ -12,8 +12,8 @@ namespace bt {
 
 namespace {
 
-constexpr const char* kHeader = "frame,x,y,diameter,length,angle,extent,solidity,motion,score,blue,green,red,source";
-constexpr std::size_t kFields = 14;
+constexpr const char* kHeader = "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source";
+constexpr std::size_t kFields = 16;
 
 const std::array<std::pair<CandidateSource, const char*>, 4> kSourceNames = {{
     {CandidateSource::Foreground, "foreground"},
@@ -93,7 +93,7 @@ void writeCandidateFile(std::ostream& out, const ClipCandidates& clip)
     for (int frame = 0; frame < clip.frameCount(); ++frame)
         for (const BallCandidate& c : clip.frame(frame))
             text << frame << ',' << c.x << ',' << c.y << ',' << c.diameter << ',' << c.length << ',' << c.angle
-                 << ',' << c.extent << ',' << c.solidity << ',' << c.motion << ',' << c.score << ',' << int(c.colour[0]) << ','
+                 << ',' << c.extent << ',' << c.solidity << ',' << c.motion << ',' << c.surround << ',' << c.ringSectors << ',' << c.score << ',' << int(c.colour[0]) << ','
                  << int(c.colour[1]) << ',' << int(c.colour[2]) << ',' << sourceName(c.source) << "\n";
     out << text.str();
 }
@@ -134,10 +134,15 @@ ClipCandidates readCandidateFile(std::istream& in)
         c.extent = static_cast<float>(number(f[6], lineNumber));
         c.solidity = static_cast<float>(number(f[7], lineNumber));
         c.motion = static_cast<float>(number(f[8], lineNumber));
-        c.score = static_cast<float>(number(f[9], lineNumber));
+        c.surround = static_cast<float>(number(f[9], lineNumber));
+        const double ring = number(f[10], lineNumber);
+        if (ring < 0.0 || ring > 4294967295.0 || ring != std::floor(ring))
+            fail(lineNumber, "ring \"" + f[10] + "\" is not a whole number from 0 to 4294967295");
+        c.ringSectors = static_cast<std::uint32_t>(ring);
+        c.score = static_cast<float>(number(f[11], lineNumber));
         for (int i = 0; i < 3; ++i)
-            c.colour[i] = channel(f[static_cast<std::size_t>(10 + i)], lineNumber);
-        c.source = source(f[13], lineNumber);
+            c.colour[i] = channel(f[static_cast<std::size_t>(12 + i)], lineNumber);
+        c.source = source(f[15], lineNumber);
         if (!(c.diameter > 0.0f))
             fail(lineNumber, "the diameter must be positive");
         byFrame[static_cast<std::size_t>(frame)].push_back(c);

@@ -2,8 +2,10 @@
 // the video:
 //
 //   frames,N
-//   frame,x,y,diameter,length,angle,extent,solidity,motion,score,blue,green,red,source
-//   12,301.5,88.25,24,31.5,0.52,21,0.97,41.2,0.9,30,120,200,foreground
+//   frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source
+//   12,301.5,88.25,24,31.5,0.52,21,0.97,241.2,0.05,255,0.9,30,120,200,foreground
+//
+// `ring` holds the eighths of the surround in four bits each, as a decimal number.
 //
 // one row per candidate, frames counted from 0 and below N, in any order; `source` is
 // foreground, followed, appearance or learned.

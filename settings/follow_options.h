@@ -49,6 +49,10 @@ struct FollowOptions {
     // diameter (plus a pixel for the mask's rounding); beyond twice this, none.
     double jitterDiameterShare = 0.12;
 
+    // Median share of the ring one radius wide around the ball that moves as well, up
+    // to which a tracklet flies free; beyond twice this it is part of a larger mover.
+    double surroundShare = 0.04;
+
     // ---- joining tracklets into the path ----
     // Longest gap, in frames, a join still keeps one segment across.
     int bridgeFrames = 15;

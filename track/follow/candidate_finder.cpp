@@ -17,6 +17,9 @@ namespace {
 constexpr float kInsideRadius = 0.6f;
 // Round parts of one merged blob that become candidates, the widest first.
 constexpr std::size_t kCoresPerBlob = 3;
+// The ring around a ball starts this share of its diameter beyond its edge: the mask's
+// own spread around the ball is not another mover.
+constexpr float kSurroundGap = 0.25f;
 // A blob this solid is one thing; below it the ball may have merged with something.
 constexpr double kMergedBelowSolidity = 0.85;
 // A round part of a merged blob is less sure to be a ball than a whole round blob.
@@ -128,6 +131,55 @@ void CandidateFinder::measureInside(const FrameDetection& detection, BallCandida
     // How much of the inside the background model saw change (shadow counts half).
     if (detection.foregroundMask.size() == frame.size())
         candidate.motion = static_cast<float>(cv::mean(detection.foregroundMask(around), disc_)[0]);
+    measureSurround(detection, candidate);
+}
+
+void CandidateFinder::measureSurround(const FrameDetection& detection, BallCandidate& candidate)
+{
+    // The ring from the ball's edge (its streak's, along the motion) out to one radius
+    // beyond, where a ball flying free shows background and a part of a larger mover
+    // shows the rest of it.
+    const cv::Mat& mask = detection.thresholdedMask;
+    const float inner = candidate.length / 2.0f + kSurroundGap * candidate.diameter;
+    const float outer = inner + candidate.diameter / 2.0f;
+    const int r = cvCeil(outer);
+    const cv::Point centre(cvRound(candidate.x), cvRound(candidate.y));
+    const cv::Rect around = cv::Rect(centre.x - r, centre.y - r, 2 * r + 1, 2 * r + 1) & cv::Rect(0, 0, mask.cols, mask.rows);
+    if (around.empty())
+        return;
+    ring_ = cv::Mat::zeros(around.size(), CV_8UC1);
+    const cv::Point local = centre - around.tl();
+    cv::circle(ring_, local, cvRound(outer), cv::Scalar::all(255), cv::FILLED, cv::LINE_8, 0);
+    cv::circle(ring_, local, cvRound(inner), cv::Scalar::all(0), cv::FILLED, cv::LINE_8, 0);
+    const double ringArea = static_cast<double>(cv::countNonZero(ring_));
+    if (ringArea <= 0.0)
+        return;
+    cv::bitwise_and(mask(around), ring_, ringMoving_);
+    candidate.surround = static_cast<float>(cv::countNonZero(ringMoving_) / ringArea);
+    // Each eighth on its own, so that the path can leave out the ball's own trail behind it.
+    double inSector[kRingSectors] = {};
+    double movingInSector[kRingSectors] = {};
+    for (int row = 0; row < ring_.rows; ++row) {
+        const std::uint8_t* ringRow = ring_.ptr<std::uint8_t>(row);
+        const std::uint8_t* movingRow = ringMoving_.ptr<std::uint8_t>(row);
+        for (int col = 0; col < ring_.cols; ++col) {
+            if (!ringRow[col])
+                continue;
+            double angle = std::atan2(row - local.y, col - local.x);
+            if (angle < 0.0)
+                angle += 2.0 * CV_PI;
+            const int sector = std::min(kRingSectors - 1, static_cast<int>(angle / (2.0 * CV_PI / kRingSectors)));
+            inSector[sector] += 1.0;
+            if (movingRow[col])
+                movingInSector[sector] += 1.0;
+        }
+    }
+    std::uint32_t sectors = 0;
+    for (int k = 0; k < kRingSectors; ++k) {
+        const double share = inSector[k] > 0.0 ? movingInSector[k] / inSector[k] : 0.0;
+        sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
+    }
+    candidate.ringSectors = sectors;
 }
 
 } // namespace bt

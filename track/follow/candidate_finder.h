@@ -28,12 +28,15 @@ public:
 
 private:
     void measureInside(const FrameDetection& detection, BallCandidate& candidate);
+    void measureSurround(const FrameDetection& detection, BallCandidate& candidate);
 
     TrackerSettings settings_;
     FollowOptions options_;
     BallCoreFinder cores_;
     // Working images, reused by every call.
     cv::Mat disc_;
+    cv::Mat ring_;
+    cv::Mat ringMoving_;
 };
 
 // How ball-like a blob of this solidity and width over length is, 0..1.

@@ -13,11 +13,15 @@ namespace {
 // The stage's pick and a blob's candidate closer than this share of the ball's diameter
 // are one thing: it keeps the blob's measures and the stage's word.
 constexpr float kSameCandidateShare = 0.5f;
+// The least share of the smallest ball's area a pick may show.
+constexpr float kLeastShownShare = 0.5f;
+constexpr float kQuarterPi = 0.785398163f;
 
 class FollowTracker : public BallTracker {
 public:
     FollowTracker(const TrackerSettings& settings, const FollowChoices& choices)
-        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), choices_(choices)
+        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), choices_(choices),
+          minContour_(settings.minContour)
     {
     }
 
@@ -78,6 +82,10 @@ private:
                 candidate.source = CandidateSource::Followed;
                 return;
             }
+        // The stage's looser looks (shadow, colour, a core of a merged blob) may settle on a
+        // speck; a ball is at least as large as the size bounds allow, half hidden at most.
+        if (kQuarterPi * diameter * diameter < kLeastShownShare * static_cast<float>(minContour_))
+            return;
         BallCandidate pick = finder_.measure(detection, centre, diameter);
         pick.source = CandidateSource::Followed;
         pick.score = 1.0f;
@@ -91,6 +99,7 @@ private:
     TrackState reported_;
     int reportedSegment_ = 0;
     std::vector<int> contacts_;
+    int minContour_ = 0;
 };
 
 } // namespace

@@ -48,10 +48,23 @@ const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint
 
 struct JoinResult {
     Join kind = Join::Break;
+    bool allowed = true; // false: the two cannot be one ball
     double worth = 0.0;
     int contactFrame = 0;
     cv::Point2f contactAt;
 };
+
+// Whether the ball at the end of `a` and at the start of `b` can be one ball: the path is
+// one ball's, so after any gap it comes back with about its size and its colour.
+bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
+                const FollowOptions& options)
+{
+    int colourChange = 0;
+    for (int c = 0; c < 3; ++c)
+        colourChange = std::max(colourChange, std::abs(int(end.colour[c]) - int(start.colour[c])));
+    return std::abs(a.diameter - b.diameter) / std::max({a.diameter, b.diameter, 1.0f}) <= options.maxSizeChange &&
+           colourChange <= options.maxColourChange;
+}
 
 // Joins `a` to `b` from its point `from` on, the first after `a`'s last frame.
 JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, const ClipCandidates& clip,
@@ -66,12 +79,7 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
     const LocalMotion after = startMotion(b, from);
     const float speed = std::max(norm(before.velocityAt(a.lastFrame())), norm(after.velocityAt(startFrame)));
     const float diameter = std::max(a.diameter, b.diameter);
-    int colourChange = 0;
-    for (int c = 0; c < 3; ++c)
-        colourChange = std::max(colourChange, std::abs(int(end.colour[c]) - int(start.colour[c])));
-    const bool alike = std::abs(a.diameter - b.diameter) / std::max({a.diameter, b.diameter, 1.0f}) <=
-                           options.maxSizeChange &&
-                       colourChange <= options.maxColourChange;
+    const bool alike = looksAlike(a, end, b, start, options);
     if (alike) {
         // Where the two motions come closest, against the gate there.
         float bestRatio = std::numeric_limits<float>::max();
@@ -105,38 +113,10 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
     // within the gap is not the same ball.
     const float reach = kReachSpeedShare * speed * static_cast<float>(gap) + kReachDiameters * diameter;
     result.kind = Join::Break;
+    result.allowed = alike;
     result.worth = distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : 0.0;
     return result;
 }
-
-// Prefix maxima over frames: the best chain ending on or before a frame.
-class PrefixBest {
-public:
-    explicit PrefixBest(int frames) : tree_(static_cast<std::size_t>(frames) + 1, Entry{0.0, -1}) {}
-    void update(int frame, double value, int tracklet)
-    {
-        for (std::size_t i = static_cast<std::size_t>(frame) + 1; i < tree_.size(); i += i & (~i + 1))
-            if (value > tree_[i].value)
-                tree_[i] = Entry{value, tracklet};
-    }
-    // The best value of a chain whose last frame is at most `frame`, and its tracklet.
-    std::pair<double, int> query(int frame) const
-    {
-        Entry best{0.0, -1};
-        for (std::size_t i = static_cast<std::size_t>(std::min<int>(frame + 1, static_cast<int>(tree_.size()) - 1));
-             frame >= 0 && i > 0; i -= i & (~i + 1))
-            if (tree_[i].value > best.value)
-                best = tree_[i];
-        return {best.value, best.tracklet};
-    }
-
-private:
-    struct Entry {
-        double value;
-        int tracklet;
-    };
-    std::vector<Entry> tree_;
-};
 
 // Makes the user's point binding: the point of `tracklet` within the ball's radius of
 // it is worth more than any clip can outweigh; a tracklet that holds the frame elsewhere
@@ -239,7 +219,9 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         JoinResult join;
     };
     std::vector<Choice> choices(tracklets.size());
-    PrefixBest prefix(clip.frameCount());
+    // Chains worth something, by the frame they end on: the only ones a later tracklet may
+    // follow after a long gap.
+    std::vector<int> worthFollowing;
     const int bridge = std::max(1, options.bridgeFrames);
     int bestLast = -1;
     double bestValue = 0.0;
@@ -254,10 +236,18 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             const Tracklet& tracklet = tracklets[b];
             Choice choice;
             choice.best = worthFrom[b][0];
-            const std::pair<double, int> far = prefix.query(tracklet.firstFrame() - bridge - 1);
-            if (far.second >= 0 && far.first > 0.0) {
-                choice.best += far.first;
-                choice.parent = far.second;
+            // After a gap longer than a join bridges, any earlier chain whose ball looks alike.
+            for (int a : worthFollowing) {
+                const Tracklet& before = tracklets[static_cast<std::size_t>(a)];
+                if (before.lastFrame() >= tracklet.firstFrame() - bridge)
+                    break;
+                const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0];
+                if (value > choice.best &&
+                    looksAlike(before, candidateOf(clip, before.points.back()), tracklet,
+                               candidateOf(clip, tracklet.points.front()), options)) {
+                    choice.best = value;
+                    choice.parent = a;
+                }
             }
             // A tracklet before it, ending in the gap a join may bridge or a few frames into
             // this one: a tracklet linked across two things is cut where the other ends.
@@ -271,6 +261,8 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                 for (int a : endingOn[static_cast<std::size_t>(f)]) {
                     const JoinResult j =
                         judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, clip, options);
+                    if (!j.allowed)
+                        continue;
                     const double value = choices[static_cast<std::size_t>(a)].best + j.worth + worthFrom[b][from];
                     if (value > choice.best) {
                         choice = Choice{value, a, from, j};
@@ -286,7 +278,8 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         for (std::size_t k = done; k < group; ++k) {
             const int b = order[k];
             endingOn[static_cast<std::size_t>(frame)].push_back(b);
-            prefix.update(frame, choices[static_cast<std::size_t>(b)].best, b);
+            if (choices[static_cast<std::size_t>(b)].best > 0.0)
+                worthFollowing.push_back(b);
         }
         done = group;
     }

@@ -71,6 +71,31 @@ float pointScore(const BallCandidate& candidate)
                                                          : candidate.score;
 }
 
+// The share of the ring around point `i` that moves, leaving out the three eighths behind
+// the ball, where its own trail and the background model's lag lie.
+float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& candidate)
+{
+    const std::size_t n = tracklet.centres.size();
+    const cv::Point2f step = tracklet.centres[std::min(i + 1, n - 1)].centre - tracklet.centres[i > 0 ? i - 1 : 0].centre;
+    if (norm(step) <= 0.0f)
+        return candidate.surround;
+    double behind = std::atan2(-step.y, -step.x);
+    if (behind < 0.0)
+        behind += 2.0 * CV_PI;
+    const double eighth = 2.0 * CV_PI / kRingSectors;
+    const int centre = std::min(kRingSectors - 1, static_cast<int>(behind / eighth));
+    float sum = 0.0f;
+    int counted = 0;
+    for (int k = 0; k < kRingSectors; ++k) {
+        const int apart = std::min((k - centre + kRingSectors) % kRingSectors, (centre - k + kRingSectors) % kRingSectors);
+        if (apart <= 1)
+            continue;
+        sum += ringShare(candidate, k);
+        ++counted;
+    }
+    return counted > 0 ? sum / static_cast<float>(counted) : candidate.surround;
+}
+
 struct Link {
     float cost;
     std::size_t tracklet;
@@ -182,10 +207,12 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     std::vector<float> diameters;
     std::vector<float> changes;
     std::vector<float> speeds;
+    std::vector<float> surrounds;
     bool anyForeground = false;
     for (std::size_t i = 0; i < n; ++i) {
         const BallCandidate& candidate = candidateOf(clip, tracklet.points[i]);
         diameters.push_back(candidate.diameter);
+        surrounds.push_back(surroundAhead(tracklet, i, candidate));
         if (candidate.source != CandidateSource::Appearance) {
             anyForeground = true;
             changes.push_back(candidate.motion);
@@ -231,12 +258,17 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float extent = std::max(high.x - low.x, high.y - low.y);
     const bool hovers = anyForeground && speed < static_cast<float>(options.stillSpeedDiameters) * diameter;
     const float placePlausibility = hovers ? 0.0f : 1.0f;
+    // A ball flies free: the ring around it is background. A part of a larger mover (an
+    // arm, a body, a swinging net, leaves) has the rest of that mover around it.
+    const float surround = median(surrounds);
+    const float freePlausibility = ramp(surround, static_cast<float>(options.surroundShare));
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
     const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
 
     tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : median(residuals), speed, extent,
-                                         median(changes)};
-    tracklet.plausibility = sizePlausibility * jitterPlausibility * placePlausibility * lengthPlausibility;
+                                         median(changes), surround};
+    tracklet.plausibility =
+        sizePlausibility * jitterPlausibility * placePlausibility * freePlausibility * lengthPlausibility;
     double value = 0.0;
     tracklet.pointValues.clear();
     for (const TrackletPoint& point : tracklet.points) {

@@ -22,7 +22,8 @@ struct TrackletMeasures {
     float scatter = 0.0f;    // median distance of a point from the motion of its neighbours, px
     float speed = 0.0f;      // median px a frame
     float extent = 0.0f;     // the larger side of the box around all its centres, px
-    float change = 0.0f;     // median local change inside its foreground candidates, grey levels
+    float change = 0.0f;     // median local change inside its foreground candidates, 0..255
+    float surround = 0.0f;   // median share of the ring around it that moves too
 };
 
 struct Tracklet {

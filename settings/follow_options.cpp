@@ -37,6 +37,7 @@ std::vector<Entry> entries()
         {{"min tracklet points", "points a tracklet needs"}, &FollowOptions::minTrackletPoints},
         {{"point evidence", "evidence a point must bring, 0..1"}, &FollowOptions::pointEvidence},
         {{"still speed diameters", "speed below which a tracklet is still, diameters a frame"}, &FollowOptions::stillSpeedDiameters},
+        {{"rest speed diameters", "speed below which the ball is at rest, diameters a frame"}, &FollowOptions::restSpeedDiameters},
         {{"size spread", "diameter spread a ball shows at most, share"}, &FollowOptions::sizeSpread},
         {{"jitter diameter share", "scatter about a smooth motion, share of the diameter"}, &FollowOptions::jitterDiameterShare},
         {{"surround share", "share of the ring around the ball moving too, up to which it flies free"}, &FollowOptions::surroundShare},

@@ -42,6 +42,9 @@ struct FollowOptions {
     // Below this speed, in diameters a frame, a foreground tracklet hovers: the
     // background model absorbs a ball that slow, so it is something changing in place.
     double stillSpeedDiameters = 0.06;
+    // A ball that strays less than this many diameters a frame over five frames is at
+    // rest: a tracklet is cut there, so that the rest is judged apart from the motion.
+    double restSpeedDiameters = 0.01;
     // Spread of the diameter along a tracklet (median absolute deviation over the median)
     // a ball shows at most; beyond twice this, none.
     double sizeSpread = 0.12;

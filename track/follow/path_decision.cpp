@@ -26,8 +26,10 @@ constexpr float kConfidencePoints = 6.0f;
 constexpr double kHintValue = 1e9;
 // The diameter given to the user's point when no candidate shows the ball's size near it.
 constexpr float kHintDiameter = 20.0f;
-// Frames either side of the user's point searched for the ball's size.
+// Frames either side of the user's point searched for the ball's size and colour, and how
+// far from the point, in its diameters a frame away, a candidate may be the same ball.
 constexpr int kHintSizeFrames = 5;
+constexpr float kHintReachDiameters = 4.0f;
 
 enum class Join { None, Break, Smooth, Contact };
 
@@ -160,29 +162,26 @@ ClipCandidates applyHints(const ClipCandidates& clip, const PathHints& hints)
     for (const BallCandidate& c : hinted.frame(at.frame))
         if (distance(cv::Point2f(c.x, c.y), point) <= c.diameter / 2.0f)
             return hinted;
-    // The ball's size from the candidate nearest the point on the frames around it.
-    float diameter = kHintDiameter;
+    // The ball's size and colour from the candidate nearest the point on the frames around it.
+    BallCandidate given;
+    given.diameter = kHintDiameter;
     float nearest = std::numeric_limits<float>::max();
     for (int frame = at.frame - kHintSizeFrames; frame <= at.frame + kHintSizeFrames; ++frame)
         for (const BallCandidate& c : hinted.frame(frame)) {
             const float d = distance(cv::Point2f(c.x, c.y), point);
-            if (d < nearest && d < 4.0f * c.diameter) {
+            if (d < nearest && d < kHintReachDiameters * c.diameter * static_cast<float>(1 + std::abs(frame - at.frame))) {
                 nearest = d;
-                diameter = c.diameter;
+                given = c;
             }
         }
-    BallCandidate given;
     given.x = at.x;
     given.y = at.y;
-    given.diameter = diameter;
-    given.length = diameter;
+    given.length = given.diameter;
     given.solidity = 1.0f;
+    given.surround = 0.0f;
+    given.ringSectors = 0;
     given.score = 1.0f;
     given.source = CandidateSource::Followed;
-    // Its colour from the nearest candidate, so that the colour check does not refuse it.
-    for (const BallCandidate& c : hinted.frame(at.frame))
-        if (distance(cv::Point2f(c.x, c.y), point) < 4.0f * c.diameter)
-            std::copy(std::begin(c.colour), std::end(c.colour), std::begin(given.colour));
     hinted.addToFrame(at.frame, given);
     return hinted;
 }

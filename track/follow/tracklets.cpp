@@ -96,11 +96,48 @@ float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate
     return counted > 0 ? sum / static_cast<float>(counted) : candidate.surround;
 }
 
+// Steps over which the ball's speed is averaged to tell whether it is at rest.
+constexpr std::size_t kStillRunSteps = 5;
+
 struct Link {
     float cost;
     std::size_t tracklet;
     std::size_t candidate;
 };
+
+// Cuts `tracklet` where the ball comes to rest or starts from rest (a run of steps slower
+// than the rest speed), so that a stretch at rest is judged on its own.
+void splitAtRest(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options,
+                 std::vector<Tracklet>& pieces)
+{
+    // A point is at rest when the ball strays less than the rest speed allows over the
+    // steps around it: the centre's own noise does not add up over a few frames.
+    const std::size_t n = tracklet.points.size();
+    std::vector<bool> still(n, false);
+    for (std::size_t i = kStillRunSteps; i < n; ++i) {
+        const std::size_t j = i - kStillRunSteps;
+        const float frames = static_cast<float>(tracklet.points[i].frame - tracklet.points[j].frame);
+        float reach = 0.0f; // farthest from where the window starts: a swing's turn goes out and back
+        for (std::size_t k = j + 1; k <= i; ++k)
+            reach = std::max(reach, distance(tracklet.centres[k].centre, tracklet.centres[j].centre));
+        const float speed = reach / frames;
+        if (speed < static_cast<float>(options.restSpeedDiameters) * candidateOf(clip, tracklet.points[i]).diameter)
+            for (std::size_t k = j; k <= i; ++k)
+                still[k] = true;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (i < n && still[i] == still[i - 1])
+            continue;
+        Tracklet piece;
+        piece.points.assign(tracklet.points.begin() + static_cast<std::ptrdiff_t>(from),
+                            tracklet.points.begin() + static_cast<std::ptrdiff_t>(i));
+        piece.centres.assign(tracklet.centres.begin() + static_cast<std::ptrdiff_t>(from),
+                             tracklet.centres.begin() + static_cast<std::ptrdiff_t>(i));
+        pieces.push_back(std::move(piece));
+        from = i;
+    }
+}
 
 } // namespace
 
@@ -188,8 +225,11 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
     for (Tracklet& tracklet : open)
         done.push_back(std::move(tracklet));
 
+    std::vector<Tracklet> pieces;
+    for (Tracklet& tracklet : done)
+        splitAtRest(tracklet, clip, options, pieces);
     std::vector<Tracklet> kept;
-    for (Tracklet& tracklet : done) {
+    for (Tracklet& tracklet : pieces) {
         if (static_cast<int>(tracklet.points.size()) < std::max(1, options.minTrackletPoints))
             continue;
         judgeTracklet(tracklet, clip, options);
@@ -208,13 +248,13 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     std::vector<float> changes;
     std::vector<float> speeds;
     std::vector<float> surrounds;
-    bool anyForeground = false;
+    int foreground = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const BallCandidate& candidate = candidateOf(clip, tracklet.points[i]);
         diameters.push_back(candidate.diameter);
         surrounds.push_back(surroundAhead(tracklet, i, candidate));
         if (candidate.source != CandidateSource::Appearance) {
-            anyForeground = true;
+            ++foreground;
             changes.push_back(candidate.motion);
         }
         if (i > 0)
@@ -256,7 +296,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
         high = cv::Point2f(std::max(high.x, point.centre.x), std::max(high.y, point.centre.y));
     }
     const float extent = std::max(high.x - low.x, high.y - low.y);
-    const bool hovers = anyForeground && speed < static_cast<float>(options.stillSpeedDiameters) * diameter;
+    const bool mostlyForeground = 2 * foreground > static_cast<int>(n);
+    const bool hovers = mostlyForeground && speed < static_cast<float>(options.stillSpeedDiameters) * diameter;
     const float placePlausibility = hovers ? 0.0f : 1.0f;
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.

@@ -1,0 +1,415 @@
+// The whole-clip path decision replayed from candidate lists, with no video: a gap, a
+// bounce, a distractor beside the path, a ball at rest, two balls; the user's hints; the
+// candidate file it is recorded in; and a run's own recorded candidates giving its path.
+#include "detect/candidate_file.h"
+#include "eval/track_score.h"
+#include "settings/feature_settings.h"
+#include "tests/support/test_support.h"
+#include "track/follow/follow_tracker.h"
+#include "track/follow/path_decision.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace bt;
+
+namespace {
+
+// Something the candidate lists show: where it is on each frame it shows on.
+struct Mover {
+    std::function<cv::Point2f(int)> at;
+    int first = 0;
+    int last = 0;
+    float diameter = 30.0f;
+    std::vector<int> hidden = {};                         // frames it does not show on
+    CandidateSource source = CandidateSource::Foreground;
+    float jitter = 0.5f;                                  // px of noise on its centre
+    std::uint8_t colour[3] = {40, 120, 220};
+};
+
+bool shows(const Mover& mover, int frame)
+{
+    if (frame < mover.first || frame > mover.last)
+        return false;
+    for (int hidden : mover.hidden)
+        if (hidden == frame)
+            return false;
+    return true;
+}
+
+// The candidate lists of `frames` frames showing `movers`, with seeded noise.
+ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsigned seed = 7)
+{
+    std::mt19937 random(seed);
+    ClipCandidates clip;
+    for (int frame = 0; frame < frames; ++frame) {
+        FrameCandidates candidates;
+        for (const Mover& mover : movers) {
+            if (!shows(mover, frame))
+                continue;
+            std::normal_distribution<float> noise(0.0f, mover.jitter);
+            const cv::Point2f at = mover.at(frame);
+            BallCandidate c;
+            c.x = at.x + noise(random);
+            c.y = at.y + noise(random);
+            c.diameter = mover.diameter;
+            c.length = mover.diameter;
+            c.extent = mover.diameter;
+            c.solidity = 0.97f;
+            c.motion = 255.0f;
+            c.score = 0.95f;
+            c.source = mover.source;
+            std::copy(std::begin(mover.colour), std::end(mover.colour), std::begin(c.colour));
+            candidates.push_back(c);
+        }
+        clip.addFrame(candidates);
+    }
+    return clip;
+}
+
+// A throw from the left under gravity, px and frames.
+cv::Point2f thrown(int frame)
+{
+    const float t = static_cast<float>(frame);
+    return {40.0f + 9.0f * t, 300.0f - 14.0f * t + 0.5f * 0.6f * t * t};
+}
+
+// Falls from the top left and bounces on the floor at y = 400 once, at frame 30.
+cv::Point2f bouncing(int frame)
+{
+    const float g = 0.8f;
+    const float fall = 400.0f - 0.5f * g * 30.0f * 30.0f; // the height that lands at frame 30
+    if (frame <= 30)
+        return {50.0f + 8.0f * frame, fall + 0.5f * g * frame * frame};
+    const float t = static_cast<float>(frame - 30);
+    const float up = 0.7f * g * 30.0f;
+    return {50.0f + 8.0f * frame, 400.0f - up * t + 0.5f * g * t * t};
+}
+
+std::vector<int> range(int first, int last)
+{
+    std::vector<int> frames;
+    for (int f = first; f <= last; ++f)
+        frames.push_back(f);
+    return frames;
+}
+
+struct PathCase {
+    const char* name;
+    int frames;
+    std::vector<Mover> movers; // the first one is the ball
+    double minRecall;          // share of the ball's frames the path reports
+    int segments;              // unbroken runs expected
+    int contactNear;           // a contact within two frames of this one; -1 for none expected
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PathReplay : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathReplay, ReportsOnlyTheBallAndKeepsItsRunsWhole)
+{
+    const PathCase& c = GetParam();
+    const Mover& ball = c.movers.front();
+    const BallPath path = decidePath(candidateLists(c.frames, c.movers), FollowOptions());
+    int onBall = 0;
+    for (const PathPoint& point : path.points) {
+        ASSERT_TRUE(shows(ball, point.frame)) << "a point on frame " << point.frame << " where the ball is not";
+        const cv::Point2f at = ball.at(point.frame);
+        EXPECT_LT(std::hypot(point.x - at.x, point.y - at.y), 3.0) << "frame " << point.frame;
+        EXPECT_GE(point.confidence, 0.0f);
+        EXPECT_LE(point.confidence, 1.0f);
+        ++onBall;
+    }
+    int ballFrames = 0;
+    for (int f = 0; f < c.frames; ++f)
+        ballFrames += shows(ball, f) ? 1 : 0;
+    EXPECT_GE(onBall, c.minRecall * ballFrames) << onBall << " of " << ballFrames;
+    ASSERT_FALSE(path.points.empty());
+    EXPECT_EQ(path.points.back().segment + 1, c.segments);
+    if (c.contactNear >= 0) {
+        bool found = false;
+        for (const PathContact& contact : path.contacts)
+            found = found || std::abs(contact.frame - c.contactNear) <= 2;
+        EXPECT_TRUE(found) << path.contacts.size() << " contacts, none near frame " << c.contactNear;
+    }
+}
+
+// A distractor that stays where it is while its inside keeps changing: leaves, a net.
+Mover shimmer(cv::Point2f where, int first, int last)
+{
+    Mover m{[where](int) { return where; }, first, last, 28.0f};
+    m.jitter = 1.5f;
+    m.colour[0] = 60;
+    m.colour[1] = 140;
+    m.colour[2] = 60;
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathReplay,
+    ::testing::Values(
+        PathCase{"GapBridgedInOneRun", 50, {Mover{thrown, 0, 49, 30.0f, range(22, 28)}}, 0.95, 1, -1},
+        PathCase{"BounceIsAContactInOneRun", 60, {Mover{bouncing, 0, 59}}, 0.95, 1, 30},
+        PathCase{"DistractorBesideThePathIsLeftOut",
+                 50,
+                 {Mover{thrown, 0, 49}, shimmer(cv::Point2f(250.0f, 260.0f), 0, 49)},
+                 0.95, 1, -1},
+        // A second ball of its own look crossing the first: the path keeps to the one seen longer.
+        PathCase{"TwoBallsThePathDoesNotSwitch",
+                 60,
+                 {Mover{thrown, 0, 59},
+                  Mover{[](int f) { return cv::Point2f(560.0f - 8.0f * f, 120.0f + 2.0f * f); }, 10, 50, 30.0f}},
+                 0.9, 1, -1},
+        // Left and back: the ball left the picture for longer than a join bridges.
+        PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// ---- the ball at rest --------------------------------------------------------------------
+
+struct RestCase {
+    const char* name;
+    CandidateSource stillSource; // who saw the ball once it lay still
+    bool reported;               // whether its still frames are on the path
+};
+
+class BallAtRest : public ::testing::TestWithParam<RestCase> {};
+
+// Rolls in and stops at frame 30: still for thirty frames.
+cv::Point2f rollsToRest(int frame)
+{
+    const float t = static_cast<float>(std::min(frame, 30));
+    return {60.0f + 12.0f * t - 0.2f * t * t, 350.0f};
+}
+
+TEST_P(BallAtRest, LiesStillWhereItsLookIsSeenButNotWhereTheBackgroundModelSeesSomething)
+{
+    Mover rolling{rollsToRest, 0, 30};
+    Mover still{rollsToRest, 31, 60};
+    still.source = GetParam().stillSource;
+    still.jitter = 0.3f;
+    const BallPath path = decidePath(candidateLists(61, {rolling, still}), FollowOptions());
+    int stillPoints = 0;
+    for (const PathPoint& point : path.points) {
+        const cv::Point2f at = rollsToRest(point.frame);
+        EXPECT_LT(std::hypot(point.x - at.x, point.y - at.y), 3.0) << "frame " << point.frame;
+        stillPoints += point.frame > 30 ? 1 : 0;
+    }
+    if (GetParam().reported)
+        EXPECT_GE(stillPoints, 27);
+    else
+        EXPECT_EQ(stillPoints, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BallAtRest,
+                         ::testing::Values(RestCase{"FollowedByItsLook", CandidateSource::Appearance, true},
+                                           RestCase{"HoveringInTheMask", CandidateSource::Foreground, false}),
+                         [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
+
+// ---- hints --------------------------------------------------------------------------------
+
+// Two balls alike seen over the same frames: left alone the path takes one of them.
+std::vector<Mover> twins()
+{
+    return {Mover{thrown, 0, 49},
+            Mover{[](int f) { return cv::Point2f(500.0f - 9.0f * f, 300.0f - 14.0f * f + 0.3f * f * f); }, 0, 49}};
+}
+
+TEST(PathHints, BallAtPutsThePathOnTheBallItNames)
+{
+    const std::vector<Mover> movers = twins();
+    for (const Mover& named : movers) {
+        PathHints hints;
+        const cv::Point2f at = named.at(20);
+        hints.ballAt = PathHints::BallAt{20, at.x + 3.0f, at.y - 3.0f};
+        const BallPath path = decidePath(candidateLists(50, movers), FollowOptions(), hints);
+        ASSERT_GE(path.points.size(), 40u);
+        for (const PathPoint& point : path.points) {
+            const cv::Point2f expected = named.at(point.frame);
+            EXPECT_LT(std::hypot(point.x - expected.x, point.y - expected.y), 3.0) << "frame " << point.frame;
+        }
+    }
+}
+
+TEST(PathHints, SearchAreaLeavesOutWhatLiesOutside)
+{
+    const std::vector<Mover> movers = twins();
+    PathHints hints;
+    hints.area = PathHints::Area{300.0f, 0.0f, 340.0f, 480.0f}; // the right half: only the second
+    const BallPath path = decidePath(candidateLists(50, movers), FollowOptions(), hints);
+    ASSERT_FALSE(path.points.empty());
+    for (const PathPoint& point : path.points)
+        EXPECT_GE(point.x, 300.0f) << "frame " << point.frame;
+}
+
+TEST(PathHints, BallAtWhereNoCandidateIsAddsThePoint)
+{
+    Mover ball{thrown, 0, 49, 30.0f, {20}};
+    PathHints hints;
+    hints.ballAt = PathHints::BallAt{20, thrown(20).x, thrown(20).y};
+    const BallPath path = decidePath(candidateLists(50, {ball}), FollowOptions(), hints);
+    bool onHint = false;
+    for (const PathPoint& point : path.points)
+        onHint = onHint || (point.frame == 20 && std::hypot(point.x - thrown(20).x, point.y - thrown(20).y) < 1.0);
+    EXPECT_TRUE(onHint);
+}
+
+// ---- confidence ---------------------------------------------------------------------------
+
+TEST(PathConfidence, DroppingDoubtfulPointsNumbersTheRunsLeftFromZero)
+{
+    BallPath path;
+    path.frameCount = 10;
+    const float confidences[] = {0.2f, 0.3f, 0.9f, 0.8f, 0.1f, 0.95f};
+    const int segments[] = {0, 0, 1, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        PathPoint p;
+        p.frame = i;
+        p.confidence = confidences[i];
+        p.segment = segments[i];
+        path.points.push_back(p);
+    }
+    const BallPath kept = withoutDoubtfulPoints(path, 0.5f);
+    ASSERT_EQ(kept.points.size(), 3u);
+    EXPECT_EQ(kept.points[0].frame, 2);
+    EXPECT_EQ(kept.points[0].segment, 0);
+    EXPECT_EQ(kept.points[1].segment, 0);
+    EXPECT_EQ(kept.points[2].frame, 5);
+    EXPECT_EQ(kept.points[2].segment, 1);
+}
+
+// ---- the candidate file -------------------------------------------------------------------
+
+TEST(CandidateFile, WritesAndReadsBackEveryMeasure)
+{
+    ClipCandidates clip = candidateLists(5, {Mover{thrown, 1, 3}});
+    BallCandidate odd;
+    odd.x = 12.25f;
+    odd.y = 7.5f;
+    odd.diameter = 21.0f;
+    odd.length = 40.5f;
+    odd.angle = 1.25f;
+    odd.extent = 19.0f;
+    odd.solidity = 0.5f;
+    odd.motion = 127.0f;
+    odd.surround = 0.25f;
+    odd.ringSectors = 0xF00F1234u;
+    odd.score = 0.75f;
+    odd.colour[0] = 1;
+    odd.colour[1] = 2;
+    odd.colour[2] = 255;
+    odd.source = CandidateSource::Appearance;
+    clip.addToFrame(4, odd);
+    std::stringstream file;
+    writeCandidateFile(file, clip);
+    const ClipCandidates back = readCandidateFile(file);
+    ASSERT_EQ(back.frameCount(), 5);
+    EXPECT_TRUE(back.frame(0).empty());
+    ASSERT_EQ(back.frame(4).size(), 1u);
+    const BallCandidate& read = back.frame(4)[0];
+    EXPECT_FLOAT_EQ(read.x, 12.25f);
+    EXPECT_FLOAT_EQ(read.length, 40.5f);
+    EXPECT_FLOAT_EQ(read.surround, 0.25f);
+    EXPECT_EQ(read.ringSectors, 0xF00F1234u);
+    EXPECT_EQ(read.colour[2], 255);
+    EXPECT_EQ(read.source, CandidateSource::Appearance);
+    EXPECT_NEAR(back.frame(2)[0].x, clip.frame(2)[0].x, 1e-3);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    const char* message; // what the error says, in part
+};
+
+class CandidateFileErrors : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(CandidateFileErrors, NameTheLineAndWhatIsWrong)
+{
+    std::istringstream in(GetParam().text);
+    try {
+        readCandidateFile(in);
+        FAIL() << "read without an error";
+    } catch (const CandidateFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+    }
+}
+
+const char* const kHeaderLine =
+    "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CandidateFileErrors,
+    ::testing::Values(
+        BadFile{"Empty", "", "line 1: empty file"},
+        BadFile{"NoFrameCount", "frame,x\n", "line 1: expected \"frames,N\""},
+        BadFile{"WrongHeader", "frames,3\nframe,x,y\n", "line 2: expected the header"},
+        BadFile{"FrameOutsideTheClip",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n3,1,1,10,10,0,9,1,255,0,0,1,0,0,0,foreground\n",
+                "line 3: frame 3 is outside"},
+        BadFile{"TooFewFields",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n1,1,1\n",
+                "line 3: expected 16 fields"},
+        BadFile{"NotANumber",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n1,1,x,10,10,0,9,1,255,0,0,1,0,0,0,foreground\n",
+                "\"x\" is not a number"},
+        BadFile{"UnknownSource",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n1,1,1,10,10,0,9,1,255,0,0,1,0,0,0,radar\n",
+                "unknown source \"radar\""},
+        BadFile{"ColourAboveAByte",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n1,1,1,10,10,0,9,1,255,0,0,1,0,256,0,foreground\n",
+                "colour \"256\""},
+        BadFile{"NoDiameter",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source\n1,1,1,0,10,0,9,1,255,0,0,1,0,0,0,foreground\n",
+                "the diameter must be positive"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(CandidateFile, HeaderConstantMatchesTheWriter)
+{
+    std::stringstream file;
+    writeCandidateFile(file, ClipCandidates());
+    EXPECT_EQ(file.str(), std::string("frames,0\n") + kHeaderLine);
+}
+
+// ---- a run's own record -------------------------------------------------------------------
+
+TEST(RecordedCandidates, ReplayGivesTheRunsOwnPath)
+{
+    // Debug mode records what pass one saw; deciding the path from that file alone gives
+    // the points the run reported.
+    TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    makeClip(clip, {"frames=60", "path=bounce", "launch_x=40", "launch_y=60", "vx=180", "vy=0", "gravity=900"});
+    writeFile(dir.file("tracker config.txt"), "tracking=follow\ntrack file=true\ndebug=true\n");
+    const ProcessResult run = runTracker(clip, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::ifstream recorded(dir.file("candidates.csv"));
+    ASSERT_TRUE(recorded.good());
+    const ClipCandidates candidates = readCandidateFile(recorded);
+    EXPECT_EQ(candidates.frameCount(), 60);
+    const BallPath path = withoutDoubtfulPoints(decidePath(candidates, FollowOptions()), static_cast<float>(kDefaultMinConfidence));
+    std::ifstream track(dir.file("track.csv"));
+    const std::vector<TrackPoint> points = readTrackPoints(track);
+    ASSERT_EQ(points.size(), path.points.size());
+    ASSERT_GE(points.size(), 40u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].frame, path.points[i].frame);
+        EXPECT_EQ(points[i].x, cvRound(path.points[i].x));
+        EXPECT_EQ(points[i].y, cvRound(path.points[i].y));
+    }
+}
+
+} // namespace

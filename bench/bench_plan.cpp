@@ -14,6 +14,7 @@ BenchPlan benchPlan()
         Program{"ball-tracker", BALL_TRACKER_BIN},
         Program{"follow", BALL_TRACKER_BIN, "tracking=follow\n"},
         Program{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"},
+        Program{"follow 2 cores", BALL_TRACKER_BIN, "tracking=follow\n", {"taskset", "-c", "0,1"}},
         threaded ? Program{"serial", SERIAL_TRACKER_BIN} : Program{"threaded", THREADED_TRACKER_BIN},
         Clip{ClipPlan{"hd720", "1280x720", {"width=1280", "height=720", "frames=300", "enter=5", "exit=290"}, 300,
                       true}},

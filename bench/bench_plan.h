@@ -12,7 +12,8 @@ namespace bt {
 struct Program {
     std::string name; // column and folder name
     std::string path;
-    std::string settings = ""; // "tracker config.txt" for its runs; none when empty
+    std::string settings = "";              // "tracker config.txt" for its runs; none when empty
+    std::vector<std::string> launcher = {}; // what runs the program, e.g. taskset; none when empty
 };
 
 struct ClipPlan {
@@ -32,13 +33,16 @@ struct Clip {
     std::map<std::string, std::vector<TimedRun>> runs;
 };
 
-// The column of the annotated-video runs.
+// The column of the annotated-video runs, of the follow run with the video on.
 inline const char* const kAnnotated = "annotated video";
+// The same on two cores, beside the follow run on two cores.
+inline const char* const kAnnotatedTwoCores = "annotated video 2 cores";
 
 struct BenchPlan {
     // The choice ball-tracker makes for itself on this machine.
     bool trackerThreaded;
     Program decode, naive, tracker, follow, motion;
+    Program followTwoCores; // follow pinned to the first two cores
     Program other; // the tracker with its reader thread the other way
     Clip hd720, hd1080, noBall;
     Clip longer; // the no-ball clip four times as long, for memory only

@@ -11,7 +11,8 @@
 //   (d) motion           the tracker with "track file" and "motion" on
 //   (f) follow           the tracker with tracking=follow, which reads every frame
 // and the tracker with its reader thread in the other position from the one (c)
-// takes on this machine, and (c) with "annotated video" on over the 1080p clip. Prints
+// takes on this machine, and (f) with "annotated video" on over the 1080p clip, on
+// every core and, beside (f) itself, on two (taskset -c 0,1). Prints
 // a table of medians and peak memory, and the stage timings. Everything, the table
 // included (table.txt, runs.csv), goes under OUT_DIR. That the outputs are the same
 // either way is for the tests to show (reader_thread_test, annotated_video_file_test).
@@ -62,8 +63,11 @@ int runBench(const fs::path& out, int runs)
             for (const Program& program : programs)
                 runProgram(program, *clip, runDir);
             // Right after its plain run, so both meet the machine in the same state.
-            if (clip == &plan.hd1080)
-                runAnnotated(plan.tracker, *clip, runDir);
+            if (clip == &plan.hd1080) {
+                runAnnotated(plan.follow, *clip, runDir);
+                runProgram(plan.followTwoCores, *clip, runDir);
+                runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
+            }
         }
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
@@ -73,8 +77,8 @@ int runBench(const fs::path& out, int runs)
     // The same for the annotated video, whose encoder holds frames of its own. A clip
     // without a ball has every frame processed.
     plan.longer.processed = plan.longer.plan.frames;
-    runAnnotated(plan.tracker, plan.noBall, runDir);
-    runAnnotated(plan.tracker, plan.longer, runDir);
+    runAnnotated(plan.follow, plan.noBall, runDir);
+    runAnnotated(plan.follow, plan.longer, runDir);
     const fs::path stagesDir = freshDir(runDir / "stages");
     runIn({STAGE_TIMES_BIN, plan.hd1080.path, "threaded"}, stagesDir);
     context.threadedStages = readText(stagesDir / "stdout");

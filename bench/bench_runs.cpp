@@ -14,8 +14,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The settings of the annotated-video rows.
-const char* const kAnnotatedSettings = "annotated video=true\n";
+// The settings line the annotated-video rows add.
+const char* const kAnnotatedSetting = "annotated video=true\n";
+
+// The program's command line on `clip`, behind its launcher.
+std::vector<std::string> commandLine(const Program& program, const Clip& clip)
+{
+    std::vector<std::string> argv = program.launcher;
+    if (!argv.empty()) {
+        // The launcher is looked up on PATH, as a shell would.
+        argv.insert(argv.begin(), "/usr/bin/env");
+    }
+    argv.push_back(program.path);
+    argv.push_back(clip.path);
+    return argv;
+}
+
+// A folder name for a column: blanks become dashes.
+std::string folderName(std::string column)
+{
+    for (char& c : column)
+        if (c == ' ')
+            c = '-';
+    return column;
+}
 
 } // namespace
 
@@ -26,10 +48,10 @@ TimedRun runIn(const std::vector<std::string>& argv, const fs::path& workDir)
 
 TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
 {
-    const fs::path workDir = freshDir(runDir / clip.plan.name / program.name);
+    const fs::path workDir = freshDir(runDir / clip.plan.name / folderName(program.name));
     if (!program.settings.empty())
         writeText(workDir / "tracker config.txt", program.settings);
-    const TimedRun run = runIn({program.path, clip.path}, workDir);
+    const TimedRun run = runIn(commandLine(program, clip), workDir);
     if (run.exitStatus != 0)
         throw BenchFailure(program.name + " failed on " + clip.path + " with status "
                            + std::to_string(run.exitStatus) + ": " + readText(workDir / "stderr"));
@@ -37,14 +59,14 @@ TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
     return run;
 }
 
-TimedRun runAnnotated(const Program& tracker, Clip& clip, const fs::path& runDir)
+TimedRun runAnnotated(const Program& tracker, Clip& clip, const fs::path& runDir, const std::string& column)
 {
-    const fs::path workDir = freshDir(runDir / clip.plan.name / "annotated");
-    writeText(workDir / "tracker config.txt", kAnnotatedSettings);
-    const TimedRun run = runIn({tracker.path, clip.path}, workDir);
+    const fs::path workDir = freshDir(runDir / clip.plan.name / folderName(column));
+    writeText(workDir / "tracker config.txt", tracker.settings + kAnnotatedSetting);
+    const TimedRun run = runIn(commandLine(tracker, clip), workDir);
     if (run.exitStatus != 0)
         throw BenchFailure("annotated video run failed on " + clip.path + ": " + readText(workDir / "stderr"));
-    clip.runs[kAnnotated].push_back(run);
+    clip.runs[column].push_back(run);
     std::string video;
     for (const char* name : {"ball_track.mp4", "ball_track.avi"})
         if (fs::exists(workDir / name))

@@ -17,9 +17,11 @@ TimedRun runIn(const std::vector<std::string>& argv, const std::filesystem::path
 // clip's runs; throws BenchFailure unless it ends with status 0.
 TimedRun runProgram(const Program& program, Clip& clip, const std::filesystem::path& runDir);
 
-// One timed run of `tracker` with "annotated video" on, kept under kAnnotated; the video
-// is kept in the clip's run folder. Throws BenchFailure when it fails or writes no video.
-TimedRun runAnnotated(const Program& tracker, Clip& clip, const std::filesystem::path& runDir);
+// One timed run of `tracker` with its settings and "annotated video" on, kept under
+// `column`; the video is kept in the clip's run folder. Throws BenchFailure when it fails
+// or writes no video.
+TimedRun runAnnotated(const Program& tracker, Clip& clip, const std::filesystem::path& runDir,
+                      const std::string& column = kAnnotated);
 
 // The video the last annotated run kept in `clipRunDir`, with the codec it reads back with.
 std::string annotatedVideoName(const std::filesystem::path& clipRunDir);

@@ -97,24 +97,33 @@ void memoryRows(Table& table, const BenchPlan& plan)
                          / peakRssMb(runsOf(plan.noBall, plan.tracker.name))));
 }
 
+// One pair of rows: the follow runs without and with the video.
+void annotatedPair(Table& table, const Clip& clip, const std::string& cores, const std::string& plainColumn,
+                   const std::string& annotatedColumn)
+{
+    const std::vector<TimedRun>& plainRuns = runsOf(clip, plainColumn);
+    const std::vector<TimedRun>& annotatedRuns = runsOf(clip, annotatedColumn);
+    const double plain = medianWall(plainRuns);
+    const double annotated = medianWall(annotatedRuns);
+    const double plainCpu = medianCpu(plainRuns);
+    const double annotatedCpu = medianCpu(annotatedRuns);
+    // Every frame is read in follow mode.
+    table.say(padded("  " + cores + " without", 24)
+              + format("%7.1f  %7.1f  %7.1f", clip.plan.frames / plain, peakRssMb(plainRuns), plainCpu));
+    table.say(padded("  " + cores + " with", 24)
+              + format("%7.1f  %7.1f  %7.1f", clip.plan.frames / annotated, peakRssMb(annotatedRuns), annotatedCpu)
+              + format("  %11.2f  %10.2f  %13.2f", annotated / plain, annotatedCpu / plainCpu,
+                       peakRssMb(annotatedRuns) / peakRssMb(plainRuns)));
+}
+
 void annotatedRows(Table& table, const BenchPlan& plan, const std::string& video)
 {
     const Clip& hd1080 = plan.hd1080;
-    const std::vector<TimedRun>& plainRuns = runsOf(hd1080, plan.tracker.name);
-    const std::vector<TimedRun>& annotatedRuns = runsOf(hd1080, kAnnotated);
-    const double plain = medianWall(plainRuns);
-    const double annotated = medianWall(annotatedRuns);
-    table.say("(c) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing " + video
+    table.say("(f) with \"" + std::string(kAnnotated) + "=true\" on " + hd1080.plan.label + ", writing " + video
               + ":");
-    const double plainCpu = medianCpu(plainRuns);
-    const double annotatedCpu = medianCpu(annotatedRuns);
-    table.say("                        (c) fps   (c) MB    cpu s   time ratio   cpu ratio   memory ratio");
-    table.say(format("  without               %7.1f  %7.1f  %7.1f", hd1080.processed / plain, peakRssMb(plainRuns),
-                     plainCpu));
-    table.say(format("  with                  %7.1f  %7.1f  %7.1f", hd1080.processed / annotated,
-                     peakRssMb(annotatedRuns), annotatedCpu)
-              + format("  %11.2f  %10.2f  %13.2f", annotated / plain, annotatedCpu / plainCpu,
-                       peakRssMb(annotatedRuns) / peakRssMb(plainRuns)));
+    table.say("                        (f) fps   (f) MB    cpu s   time ratio   cpu ratio   memory ratio");
+    annotatedPair(table, hd1080, std::to_string(cv::getNumberOfCPUs()) + " cores", plan.follow.name, kAnnotated);
+    annotatedPair(table, hd1080, "2 cores", plan.followTwoCores.name, kAnnotatedTwoCores);
     table.say(format("  on the no-ball clip four times as long: %.2f times the memory (%.1f MB, %.1f MB)",
                      peakRssMb(runsOf(plan.longer, kAnnotated)) / peakRssMb(runsOf(plan.noBall, kAnnotated)),
                      peakRssMb(runsOf(plan.noBall, kAnnotated)), peakRssMb(runsOf(plan.longer, kAnnotated))));

@@ -8,8 +8,9 @@ namespace {
 
 constexpr VideoFormat kFormats[] = {VideoFormat::H264Mp4, VideoFormat::Mpeg4Mp4, VideoFormat::MjpegAvi};
 
-// A 1080p frame in 8 slices of 135 rows each.
-constexpr int kMaxEncoderThreads = 8;
+// Past four frame threads x264 got no faster on 1080p here, and each one holds
+// frames of its own.
+constexpr int kMaxEncoderThreads = 4;
 
 } // namespace
 

@@ -64,7 +64,7 @@ private:
 };
 
 // How many threads the encoder may use: every core this process may run on, up to a
-// bound past which slices get thin and threads only add overhead.
+// bound, since each of x264's frame threads holds frames of its own.
 int encoderThreads();
 
 } // namespace bt

@@ -1,5 +1,7 @@
 #include "io/video_file_writer.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -10,7 +12,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace bt {
@@ -112,14 +113,13 @@ struct VideoFileWriter::State {
     AVStream* stream = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
+    cv::Mat planes; // the frame being encoded, as I420
     cv::Size size;
     int64_t nextPts = 0;
     bool failed = false;
 
     ~State()
     {
-        sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&picture);
         avcodec_free_context(&codec);
@@ -176,7 +176,10 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
     const AVRational rate = av_d2q(framesPerSecond, 100000);
     s.codec->width = s.size.width;
     s.codec->height = s.size.height;
-    s.codec->pix_fmt = format == VideoFormat::MjpegAvi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    // The frames are converted by OpenCV, whose 4:2:0 planes are BT.601 limited range.
+    s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.codec->color_range = AVCOL_RANGE_MPEG;
+    s.codec->colorspace = AVCOL_SPC_SMPTE170M;
     s.codec->time_base = av_inv_q(rate);
     s.codec->framerate = rate;
     s.codec->thread_count = threads;
@@ -184,14 +187,16 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
         s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     if (format == VideoFormat::H264Mp4) {
-        // Speed over size. Each frame x264 holds costs about 12 MB at 1080p, so its
-        // threads share each frame (slices) instead of each taking frames of their own,
-        // and it looks few frames ahead.
+        // Speed over size. Each frame x264 holds costs about 12 MB at 1080p, and every
+        // frame thread holds frames of its own: few threads, a short look-ahead and two
+        // B-frames at most.
         av_dict_set(&options, "preset", "veryfast", 0);
-        av_dict_set(&options, "x264-params", "sliced-threads=1:rc-lookahead=5:sync-lookahead=0", 0);
+        av_dict_set(&options, "x264-params", "rc-lookahead=3:sync-lookahead=0:bframes=2", 0);
     } else {
         s.codec->flags |= AV_CODEC_FLAG_QSCALE;
         s.codec->global_quality = FF_QP2LAMBDA * 3;
+        // Motion JPEG is full-range by its standard; the frames come limited-range.
+        s.codec->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     }
     const int opened = avcodec_open2(s.codec, encoder, &options);
     av_dict_free(&options);
@@ -221,14 +226,19 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
     s.packet = av_packet_alloc();
     if (!s.picture || !s.packet)
         return false;
+    // The planes point into one contiguous I420 image, which the encoder copies.
+    s.planes.create(s.size.height * 3 / 2, s.size.width, CV_8UC1);
+    const int area = s.size.width * s.size.height;
     s.picture->format = s.codec->pix_fmt;
     s.picture->width = s.size.width;
     s.picture->height = s.size.height;
-    if (av_frame_get_buffer(s.picture, 0) < 0)
-        return false;
-    s.scaler = sws_getContext(s.size.width, s.size.height, AV_PIX_FMT_BGR24, s.size.width, s.size.height,
-                              s.codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    return s.scaler != nullptr;
+    s.picture->data[0] = s.planes.data;
+    s.picture->data[1] = s.planes.data + area;
+    s.picture->data[2] = s.planes.data + area + area / 4;
+    s.picture->linesize[0] = s.size.width;
+    s.picture->linesize[1] = s.size.width / 2;
+    s.picture->linesize[2] = s.size.width / 2;
+    return true;
 }
 
 bool VideoFileWriter::write(const cv::Mat& frame)
@@ -236,12 +246,10 @@ bool VideoFileWriter::write(const cv::Mat& frame)
     if (!state_ || state_->failed)
         return false;
     State& s = *state_;
-    if (frame.type() != CV_8UC3 || frame.cols < s.size.width || frame.rows < s.size.height ||
-        av_frame_make_writable(s.picture) < 0)
+    if (frame.type() != CV_8UC3 || frame.cols < s.size.width || frame.rows < s.size.height)
         return !(s.failed = true);
-    const uint8_t* const source[] = {frame.data};
-    const int stride[] = {static_cast<int>(frame.step)};
-    sws_scale(s.scaler, source, stride, 0, s.size.height, s.picture->data, s.picture->linesize);
+    // OpenCV's conversion runs on its worker threads, several times faster than one.
+    cv::cvtColor(frame(cv::Rect(cv::Point(), s.size)), s.planes, cv::COLOR_BGR2YUV_I420);
     s.picture->pts = s.nextPts++;
     return s.encode(s.picture);
 }

@@ -2,6 +2,7 @@
 // name and life cycle, and that the queue keeps every frame in order.
 #include "outputs/annotated_video.h"
 #include "io/video_encoder.h"
+#include "io/video_file_writer.h"
 
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/test_support.h"
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace bt;
 
@@ -119,6 +123,55 @@ TEST_F(VideoEncoderFile, WritesEveryFrameInOrderUnderTheFinalNameOnly)
     }
     EXPECT_EQ(read, frames);
 }
+
+struct FormatCase {
+    const char* name;
+    friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+    VideoFormat format;
+    const char* codec; // as ffprobe and OpenCV name it
+};
+
+class VideoFileFormats : public testing::TestWithParam<FormatCase> {};
+
+// Each format of the fallback chain, not only the first that opens: every frame in
+// order, at its grey level, in the even part of an odd size.
+TEST_P(VideoFileFormats, KeepEveryFrameInOrderAtItsLevel)
+{
+    TempDir dir;
+    const std::string path = dir.file(std::string("clip") + extensionOf(GetParam().format));
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const cv::Size odd(65, 49);
+    const int frames = 20;
+    {
+        VideoFileWriter writer;
+        ASSERT_TRUE(writer.open(GetParam().format, fd, 10.0, odd, 2));
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(writer.write(countedFrame(i, odd)));
+        ASSERT_TRUE(writer.finish());
+    }
+    close(fd);
+    cv::VideoCapture video(path);
+    ASSERT_TRUE(video.isOpened());
+    const int fourcc = static_cast<int>(video.get(cv::CAP_PROP_FOURCC));
+    EXPECT_EQ(std::string({static_cast<char>(fourcc & 0xff), static_cast<char>((fourcc >> 8) & 0xff),
+                           static_cast<char>((fourcc >> 16) & 0xff), static_cast<char>((fourcc >> 24) & 0xff)}),
+              GetParam().codec);
+    cv::Mat frame;
+    int read = 0;
+    while (video.read(frame)) {
+        ASSERT_EQ(frame.size(), cv::Size(64, 48));
+        EXPECT_NEAR(cv::mean(frame)[0], 10 + (read * 7) % 240, 6.0) << "frame " << read;
+        ++read;
+    }
+    EXPECT_EQ(read, frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(FallbackChain, VideoFileFormats,
+                         testing::Values(FormatCase{"H264InMp4", VideoFormat::H264Mp4, "avc1"},
+                                         FormatCase{"Mpeg4InMp4", VideoFormat::Mpeg4Mp4, "mp4v"},
+                                         FormatCase{"MjpegInAvi", VideoFormat::MjpegAvi, "MJPG"}),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VideoEncoderFile, LeavesNoFileWhenNotFinished)
 {

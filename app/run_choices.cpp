@@ -1,9 +1,12 @@
 #include "app/run_choices.h"
 
 #include "outputs/annotated_video.h"
-#include "track/follow/follow_tracker.h"
+#include "outputs/ball_trail.h"
+#include "outputs/debug_overlay.h"
 #include "outputs/motion_output.h"
+#include "outputs/report_output.h"
 #include "outputs/track_file.h"
+#include "track/follow/follow_tracker.h"
 
 namespace bt {
 
@@ -76,6 +79,13 @@ std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings
                                                            const VideoTiming& timing)
 {
     std::vector<std::unique_ptr<FrameOutput>> outputs;
+    // The report first: when it fails too, its line is the one the run ends with.
+    outputs.push_back(std::make_unique<ReportOutput>());
+    if (settings.debug)
+        outputs.push_back(std::make_unique<PointsOutput>());
+    outputs.push_back(std::make_unique<TrailOutput>());
+    if (settings.debug)
+        outputs.push_back(std::make_unique<SnapshotOutput>());
     if (features.trackFile)
         outputs.push_back(std::make_unique<TrackFileWriter>(features.tracking == TrackingMode::Follow,
                                                                     timing.nominalFrameRate));

@@ -1,4 +1,4 @@
-// What a run does beyond the classic outputs, chosen once at start-up from the settings.
+// What a run does, chosen once at start-up from the settings: the mode and the outputs.
 #pragma once
 
 #include "track/ball_tracker.h"
@@ -19,8 +19,8 @@ struct VideoTiming {
 // The tracker of the mode the settings name.
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features);
 
-// The per-frame outputs the settings ask for, in the order they are finished; none for
-// a run without the opt-in keys.
+// Every output the settings ask for, in the order they are finished: the report, the
+// points file (debug), the trail, the snapshots (debug), then the opt-in outputs.
 std::vector<std::unique_ptr<FrameOutput>> makeFrameOutputs(const TrackerSettings& settings,
                                                            const FeatureSettings& features,
                                                            const VideoTiming& timing);

@@ -1,20 +1,19 @@
 #include "app/run_tracker.h"
 
-#include "outputs/ball_trail.h"
-#include "track/ball_tracker.h"
-#include "outputs/debug_overlay.h"
-#include "settings/feature_settings.h"
-#include "detect/foreground_extractor.h"
-#include "io/frame_clock.h"
-#include "outputs/frame_output.h"
-#include "io/frame_source.h"
-#include "app/progress_line.h"
 #include "app/interrupt_signals.h"
 #include "app/path_replay.h"
+#include "app/progress_line.h"
 #include "app/run_choices.h"
+#include "app/run_outputs.h"
 #include "detect/candidate_file.h"
-#include "settings/settings.h"
+#include "detect/foreground_extractor.h"
+#include "io/frame_clock.h"
+#include "io/frame_source.h"
+#include "outputs/frame_output.h"
 #include "outputs/track_report.h"
+#include "settings/feature_settings.h"
+#include "settings/settings.h"
+#include "track/ball_tracker.h"
 #include "track/tracking.h"
 
 #include <opencv2/core/utils/logger.hpp>
@@ -78,29 +77,88 @@ void writeCandidates(const ClipCandidates& candidates)
         writeCandidateFile(file, candidates);
 }
 
-// Completes every output, even after one has failed, and reports the first failure.
-int finishOutputs(const std::vector<std::unique_ptr<FrameOutput>>& outputs, const RunSummary& summary,
-                  std::ostream& err)
-{
-    std::optional<OutputError> failure;
-    for (const std::unique_ptr<FrameOutput>& output : outputs) {
-        try {
-            output->finish(summary);
-        } catch (const OutputError& error) {
-            if (!failure)
-                failure = error;
-        }
-    }
-    if (!failure)
-        return 0;
-    err << "Error: " << failure->what() << std::endl;
-    return kExitWriteFailed;
-}
-
 // The signal that asked the run to stop, or 0.
 int interruption(const RunOptions& options)
 {
     return options.interruption ? options.interruption() : 0;
+}
+
+// The objects of one run, built once at start-up from the settings.
+struct Run {
+    const RunOptions& options;
+    FrameSource& video;
+    const TrackerSettings& settings;
+    std::unique_ptr<BallTracker> tracker;
+    RunOutputs outputs;
+    FrameClock clock;
+    ProgressLine progress;
+};
+
+// The pass over the video: each frame detected, given to the outputs, to the tracker
+// and, with its point, to the outputs again, until the video ends or the tracker stops.
+// A mode that decides at the end gives its points only later; `kept` then gathers what
+// the outputs will need of this pass. A signal ends the pass early. Returns the number
+// of frames processed.
+int trackFrames(Run& run, FirstPassRecord& kept)
+{
+    ForegroundExtractor extractor(run.settings.gauss, run.settings.thresh);
+    const bool deferred = run.tracker->decidesAtEnd();
+    cv::Mat frame;
+    double frameTimeMs = 0.0;
+    int frameIndex = -1;
+    run.video.read(frame, frameTimeMs);
+    const cv::Size frameSize = frame.size();
+    while (!frame.empty()) {
+        if (interruption(run.options))
+            break;
+        ++frameIndex;
+        requireFrameSize(frame, frameSize, frameIndex);
+        const FrameDetection detection = extractor.extract(frameIndex, frame);
+        run.outputs.detected(detection);
+        const TrackStep step = run.tracker->update(detection, run.outputs.hooks());
+        const double time = run.clock.timeOf(frameIndex, frameTimeMs);
+        if (deferred) {
+            kept.times.push_back(time);
+            if (frameIndex == 0)
+                kept.firstFrame = frame.clone();
+        } else {
+            run.outputs.add(frameRecord(detection, time, *run.tracker));
+        }
+        run.progress.update(frameIndex + 1);
+        run.outputs.tracked(step);
+        if (step == TrackStep::Stop)
+            break;
+        run.video.read(frame, frameTimeMs);
+    }
+    run.video.release();
+    run.progress.erase();
+    return frameIndex + 1;
+}
+
+// For a mode that decides at the end: the decision, then its points given to the outputs
+// frame by frame, as the pass over the video would have.
+void decideAndReplay(Run& run, const FirstPassRecord& kept, const std::string& videoPath)
+{
+    const BallPath path = run.tracker->decide(videoPath);
+    if (run.settings.debug && run.tracker->candidates())
+        writeCandidates(*run.tracker->candidates());
+    replayPath(path, kept, run.outputs.all(), videoPath, run.options.readerThread,
+               [&] { return interruption(run.options) != 0; });
+}
+
+// The report's numbers, then every output finished, each even when another failed;
+// the first failure gives the run's last line and status.
+int finishOutputs(Run& run, int framesProcessed, std::ostream& err)
+{
+    const TrackState& track = run.tracker->reportedTrack();
+    const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);
+    const std::optional<OutputError> failure =
+        run.outputs.finish(RunSummary{report, run.tracker->reportedSegment(), framesProcessed,
+                                      run.clock.timesInOrder(), run.tracker->contactFrames(), track.trajectory});
+    if (!failure)
+        return 0;
+    err << failure->consoleLine() << std::endl;
+    return kExitWriteFailed;
 }
 
 } // namespace
@@ -131,95 +189,28 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
         return kExitBadSetting;
     }
 
-    cv::Mat frame;
-    double frameTimeMs = 0.0;
-    FrameClock clock(features.frameRate, video.nominalFrameRate());
-    const std::unique_ptr<BallTracker> tracker = makeTracker(settings, features);
-    const std::vector<std::unique_ptr<FrameOutput>> outputs =
-        makeFrameOutputs(settings, features, VideoTiming{video.nominalFrameRate()});
-    TrailBuilder trail;
-    ProgressLine progress(err, options.progressLine, video.frameCount());
-    int frameIndex = -1;
-    ForegroundExtractor extractor(settings.gauss, settings.thresh);
-    TrackHooks quiet;
-    // Overlays go on a copy, so every output sees the frame as read.
-    cv::Mat overlayFrame;
-    DebugOverlay overlay(overlayFrame);
-    TrackHooks& hooks = settings.debug ? static_cast<TrackHooks&>(overlay) : quiet;
+    // Everything the run does is chosen here, once: the mode and every output.
+    Run run{options,
+            video,
+            settings,
+            makeTracker(settings, features),
+            RunOutputs(makeFrameOutputs(settings, features, VideoTiming{video.nominalFrameRate()})),
+            FrameClock(features.frameRate, video.nominalFrameRate()),
+            ProgressLine(err, options.progressLine, video.frameCount())};
 
-    // A mode that decides at the end feeds the outputs only then; until then it keeps
-    // the times and the first frame.
-    const bool deferred = tracker->decidesAtEnd();
-    FirstPassRecord firstPass;
-    video.read(frame, frameTimeMs);
-    const cv::Size frameSize = frame.size();
-    while (!frame.empty()) {
-        // Returning drops every output unfinished: their temporary files go with them.
-        if (const int signal = interruption(options))
-            return interruptedStatus(signal);
-        ++frameIndex;
-        requireFrameSize(frame, frameSize, frameIndex);
-        const FrameDetection detection = extractor.extract(frameIndex, frame);
-        trail.add(frameIndex, frame, detection.cleanedMask);
-        if (settings.debug) {
-            saveMaskSnapshot(frameIndex, detection.cleanedMask);
-            frame.copyTo(overlayFrame);
-        }
-        const TrackStep step = tracker->update(detection, hooks);
-        const double time = clock.timeOf(frameIndex, frameTimeMs);
-        if (deferred) {
-            firstPass.times.push_back(time);
-            if (frameIndex == 0)
-                firstPass.firstFrame = frame.clone();
-        } else {
-            const FrameRecord record = frameRecord(detection, time, *tracker);
-            for (const std::unique_ptr<FrameOutput>& output : outputs)
-                output->add(record);
-        }
-        progress.update(frameIndex + 1);
-        if (step == TrackStep::Stop)
-            break;
-        if (settings.debug)
-            saveTrackSnapshot(frameIndex, overlayFrame);
-        video.read(frame, frameTimeMs);
-    }
-    video.release();
-    progress.erase();
+    FirstPassRecord kept;
+    const int framesProcessed = trackFrames(run, kept);
     // Returning drops every output unfinished: their temporary files go with them.
     if (const int signal = interruption(options))
         return interruptedStatus(signal);
-    if (deferred) {
-        const BallPath path = tracker->decide(videoPath);
-        if (settings.debug && tracker->candidates())
-            writeCandidates(*tracker->candidates());
-        replayPath(path, firstPass, outputs, videoPath, options.readerThread,
-                   [&] { return interruption(options) != 0; });
-        firstPass = FirstPassRecord();
-    }
+    if (run.tracker->decidesAtEnd())
+        decideAndReplay(run, kept, videoPath);
+    kept = FirstPassRecord();
     // Past this point the outputs are put in place: a signal then lets them all finish,
     // so the final names hold either every earlier file or every new one.
     if (const int signal = interruption(options))
         return interruptedStatus(signal);
-
-    const TrackState& track = tracker->reportedTrack();
-    const TrackReport report = analyseTrack(track.trajectory, track.trackFrameIndices);
-    switch (writeTrackReport(report)) {
-    case ReportWrite::OpenFailed:
-        err << "Error opening file!" << std::endl;
-        return kExitWriteFailed;
-    case ReportWrite::WriteFailed:
-        err << "Error: could not write \"TrackOutput.txt\"" << std::endl;
-        return kExitWriteFailed;
-    case ReportWrite::Written:
-        break;
-    }
-    if (settings.debug)
-        writePointsFile(track.trajectory);
-    writeBallTrail(trail, track.trajectory, report.slope, report.intercept);
-    const int status = finishOutputs(outputs,
-                                     RunSummary{report, tracker->reportedSegment(), frameIndex + 1,
-                                                clock.timesInOrder(), tracker->contactFrames()},
-                                     err);
+    const int status = finishOutputs(run, framesProcessed, err);
     if (const int signal = interruption(options))
         return interruptedStatus(signal);
     return status;

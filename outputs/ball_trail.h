@@ -1,6 +1,8 @@
 // The trail picture: the first frame with the foreground of every fifth frame added.
 #pragma once
 
+#include "outputs/frame_output.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -44,5 +46,22 @@ void drawTrailLine(cv::Mat& trailImage, const std::vector<cv::Point>& trajectory
 // when no frame was read. A failed write is ignored.
 void writeBallTrail(const TrailBuilder& trail, const std::vector<cv::Point>& trajectory, double slope,
                     double intercept);
+
+// "ball_trail.png" as an output: built from every frame as detected, its line drawn
+// through the reported track at the end.
+class TrailOutput : public FrameOutput {
+public:
+    void detected(const FrameDetection& detection) override
+    {
+        trail_.add(detection.frameIndex, detection.frame, detection.cleanedMask);
+    }
+    void finish(const RunSummary& summary) override
+    {
+        writeBallTrail(trail_, summary.trajectory, summary.report.slope, summary.report.intercept);
+    }
+
+private:
+    TrailBuilder trail_;
+};
 
 } // namespace bt

@@ -66,4 +66,18 @@ void drawPrediction(cv::Mat& frame, const cv::Point2f& centre, float gateRadius)
     cv::circle(frame, at, cvRound(gateRadius), yellow, 2, cv::LINE_8, 0);
 }
 
+void SnapshotOutput::detected(const FrameDetection& detection)
+{
+    frameIndex_ = detection.frameIndex;
+    saveMaskSnapshot(frameIndex_, detection.cleanedMask);
+    // Overlays go on a copy, so every other output sees the frame as read.
+    detection.frame.copyTo(overlayFrame_);
+}
+
+void SnapshotOutput::tracked(TrackStep step)
+{
+    if (step == TrackStep::Continue)
+        saveTrackSnapshot(frameIndex_, overlayFrame_);
+}
+
 } // namespace bt

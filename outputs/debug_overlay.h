@@ -1,6 +1,7 @@
 // Debug mode's visual record: overlays on the current frame and per-frame snapshots.
 #pragma once
 
+#include "outputs/frame_output.h"
 #include "track/tracking.h"
 
 #include <opencv2/core.hpp>
@@ -43,6 +44,27 @@ public:
 
 private:
     cv::Mat& frame_;
+};
+
+// Debug mode's snapshots as an output: each frame's cleaned mask as detected, and the
+// frame with the tracker's decisions drawn on a copy, for every frame but the one that
+// stopped tracking.
+class SnapshotOutput : public FrameOutput {
+public:
+    SnapshotOutput() = default;
+    // The overlay draws on this object's own frame.
+    SnapshotOutput(const SnapshotOutput&) = delete;
+    SnapshotOutput& operator=(const SnapshotOutput&) = delete;
+
+    void detected(const FrameDetection& detection) override;
+    TrackHooks* hooks() override { return &overlay_; }
+    void tracked(TrackStep step) override;
+    void finish(const RunSummary& /*summary*/) override {}
+
+private:
+    int frameIndex_ = 0;
+    cv::Mat overlayFrame_; // the frame last detected, overlays drawn on it
+    DebugOverlay overlay_{overlayFrame_};
 };
 
 } // namespace bt

@@ -1,9 +1,11 @@
 // The per-frame outputs a run can ask for, fed by the frame loop as frames arrive.
 #pragma once
 
+#include "detect/frame_detection.h"
 #include "io/output_error.h"
 #include "outputs/track_report.h"
 #include "track/ball_tracker.h"
+#include "track/tracking.h"
 
 #include <opencv2/core.hpp>
 
@@ -37,13 +39,24 @@ struct RunSummary {
     // counts frame / the nominal rate instead, so all tell the same story.
     bool videoTimesInOrder = true;
     std::vector<int> contactFrames = {}; // where the tracker saw the ball's velocity change abruptly
+    std::vector<cv::Point> trajectory = {}; // the reported track's centres, as the report's line fits them
 };
 
+// One output of a run, fed as the run goes: in the pass over the video, each frame as
+// detected and then as the tracker left it; each frame with its decided point (in that
+// pass, or after it for a mode that decides at the end); finished once at the end.
 class FrameOutput {
 public:
     virtual ~FrameOutput() = default;
-    // Takes one processed frame, in reading order.
-    virtual void add(const FrameRecord& record) = 0;
+    // Takes one frame as the background model saw it, before the tracker does.
+    virtual void detected(const FrameDetection& /*detection*/) {}
+    // Where the output watches the tracker's decisions on the frame last detected; null
+    // when it does not.
+    virtual TrackHooks* hooks() { return nullptr; }
+    // The tracker took the frame last detected; Stop means it is the last one.
+    virtual void tracked(TrackStep /*step*/) {}
+    // Takes one processed frame with its point, in reading order.
+    virtual void add(const FrameRecord& /*record*/) {}
     // Whether the output draws on every frame, so that frames given again after the
     // whole clip was seen must be decoded again.
     virtual bool drawsFrames() const { return false; }

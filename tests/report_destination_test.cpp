@@ -1,10 +1,11 @@
 // Where "TrackOutput.txt" cannot simply be written: a folder, a link to a full device,
 // a FIFO nobody reads, a folder the run may not write to, a file that may not grow.
 // The run must end with the message for its case and status 1, leave no temporary or
-// truncated report behind, and keep a symbolic link a link.
+// truncated report behind, keep a symbolic link a link, and still write every other output.
 #include "tests/support/bounded_run.h"
 #include "tests/support/test_support.h"
 #include "outputs/track_report.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ namespace {
 const char* const kOpenError = "Error opening file!\n";
 const char* const kWriteError = "Error: could not write \"TrackOutput.txt\"\n";
 const char* const kReport = "TrackOutput.txt";
+// What a classic run leaves when the report fails: every other output is still written.
+const std::vector<std::string> kReportAndTrail = {kReport, "ball_trail.png"};
 // The run only has to get as far as the report: a small clip keeps it quick.
 const std::vector<std::string> kClip = {"width=64", "height=48", "frames=6", "radius=4"};
 
@@ -84,7 +87,7 @@ const FailureCase kFailureCases[] = {
 
 class UnusableReport : public ReportDestination, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(UnusableReport, EndsWithItsMessageAndWritesNothingElse)
+TEST_P(UnusableReport, EndsWithItsMessageAfterTheOtherOutputs)
 {
     const FailureCase& c = GetParam();
     c.prepare(work().path(), elsewhere().path());
@@ -96,8 +99,8 @@ TEST_P(UnusableReport, EndsWithItsMessageAndWritesNothingElse)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
-    // No trail after a failed report, and no temporary file left in either folder.
-    EXPECT_EQ(listDir(work().path()), std::vector<std::string>{kReport});
+    // The trail is still written, and no temporary file is left in either folder.
+    EXPECT_EQ(listDir(work().path()), kReportAndTrail);
     EXPECT_EQ(listDir(elsewhere().path()), elsewhereBefore);
     EXPECT_EQ(fs::symlink_status(report()).type(), c.kindAfter);
 }
@@ -249,6 +252,56 @@ TEST_F(ReportDestination, WorkingFolderNotWritableInDebugMode)
     EXPECT_EQ(result.out, "enabling debug mode \n");
     EXPECT_EQ(result.err, kOpenError);
     EXPECT_EQ(listDir(work().path()), std::vector<std::string>{"tracker config.txt"});
+}
+
+// ---------------------------------------------------------------- the other outputs
+
+// A report that cannot be written stops none of the other outputs: each is written with
+// the bytes of a run whose report is, and then the run ends with the report's line.
+TEST_F(ReportDestination, EveryOtherOutputIsWrittenAsWhenTheReportIs)
+{
+    const std::string clip = inputs().file("throw.avi");
+    makeClip(clip, {"width=320", "height=240", "frames=30", "radius=8", "enter=2", "exit=27"});
+    const std::string settings = "debug=true\ntrack file=true\nmotion=true\n";
+    TempDir written;
+    writeFile(written.file(kSettingsFileName), settings);
+    writeFile(work().file(kSettingsFileName), settings);
+    fs::create_directory(report());
+
+    const BoundedResult good = runTrackerBounded(clip, written.path());
+    const BoundedResult failed = runTrackerBounded(clip, work().path());
+
+    expectCleanEnd(failed);
+    ASSERT_EQ(good.exitStatus, 0) << good.err;
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.out, good.out);
+    EXPECT_EQ(failed.err, kOpenError);
+    const std::vector<std::string> names = listDir(written.path());
+    EXPECT_EQ(listDir(work().path()), names);
+    for (const char* name : {"points.csv", "ball_trail.png", "debug_mask_0.png", "track.csv", "motion.json"})
+        EXPECT_TRUE(fileExists(work().file(name))) << name;
+    for (const std::string& name : names) {
+        if (name == kReport)
+            continue;
+        EXPECT_TRUE(readFile(work().file(name)) == readFile(written.file(name))) << name << " differs";
+    }
+}
+
+// When another output fails too, the report's failure is still the line the run ends with.
+TEST_F(ReportDestination, TheReportsLineComesFirstWhenAnotherOutputFailsToo)
+{
+    writeFile(work().file(kSettingsFileName), "track file=true\nmotion=true\n");
+    fs::create_directory(report());
+    fs::create_directory(work().file("track.csv"));
+
+    const BoundedResult result = runTrackerBounded(clip(), work().path());
+
+    expectCleanEnd(result);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, kOpenError);
+    EXPECT_TRUE(fileExists(work().file("motion.json")));
+    EXPECT_TRUE(fileExists(work().file("ball_trail.png")));
+    EXPECT_TRUE(fs::is_directory(work().file("track.csv")));
 }
 
 // ---------------------------------------------------------------- the writer itself

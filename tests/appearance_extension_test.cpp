@@ -1,0 +1,166 @@
+// The ball where the background model is blind, followed by its appearance from a path
+// point on generated clips: back to the first frame, on to the last, through the slow
+// end of a swing; and nothing once the ball has gone, nor on a mover passing it.
+#include "tests/support/test_support.h"
+#include "eval/track_score.h"
+#include "track/follow/appearance_extension.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace bt;
+
+namespace {
+
+constexpr int kFrames = 40;
+constexpr double kRadius = 10.0;
+
+// The clip's keys shared by every case: a small frame, a little noise as a camera has.
+std::vector<std::string> clipKeys(std::vector<std::string> keys)
+{
+    std::vector<std::string> all = {"width=320", "height=180", "frames=" + std::to_string(kFrames), "fps=25",
+                                    "radius=10", "noise=3", "truth=labels"};
+    all.insert(all.end(), keys.begin(), keys.end());
+    return all;
+}
+
+// A ball lying still at (160, 90), from frame 0 to `exit`.
+std::vector<std::string> stillBall(int exit, std::vector<std::string> more = {})
+{
+    std::vector<std::string> keys = {"path=straight", "x0=160", "x1=160", "y0=90", "y1=90", "enter=0",
+                                     "exit=" + std::to_string(exit)};
+    keys.insert(keys.end(), more.begin(), more.end());
+    return clipKeys(keys);
+}
+
+// The anchor a path would hand over on `frame`: the labelled centre, with the velocity
+// of the labels either side.
+PathAnchor anchorAt(const std::vector<LabelRow>& labels, int frame)
+{
+    const LabelRow& at = labels.at(static_cast<std::size_t>(frame));
+    const LabelRow& before = labels.at(static_cast<std::size_t>(std::max(frame - 1, 0)));
+    const LabelRow& after = labels.at(static_cast<std::size_t>(std::min(frame + 1, kFrames - 1)));
+    PathAnchor anchor;
+    anchor.frame = frame;
+    anchor.centre = cv::Point2f(static_cast<float>(at.x), static_cast<float>(at.y));
+    anchor.radius = static_cast<float>(at.r);
+    const int span = std::min(frame + 1, kFrames - 1) - std::max(frame - 1, 0);
+    anchor.velocity = cv::Point2f(static_cast<float>((after.x - before.x) / span),
+                                  static_cast<float>((after.y - before.y) / span));
+    return anchor;
+}
+
+struct ExtensionCase {
+    const char* name;
+    std::vector<std::string> clip;
+    int first;           // the blind stretch
+    int last;
+    int beforeFrame;     // the path's point before it, -1 for none
+    int afterFrame;      // and after it
+    int expectedFirst;   // the frames the extension must fill, each on the ball; none
+    int expectedLast;    // when expectedFirst > expectedLast
+    friend void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AppearanceExtension : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(AppearanceExtension, FillsTheBlindFramesOnTheBallAndNothingElse)
+{
+    const ExtensionCase& c = GetParam();
+    const TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_NO_FATAL_FAILURE(makeClip(clip, c.clip));
+    std::ifstream labelFile(clip + ".csv");
+    const std::vector<LabelRow> labels = readLabels(labelFile);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(kFrames));
+
+    BlindStretch stretch;
+    stretch.first = c.first;
+    stretch.last = c.last;
+    if (c.beforeFrame >= 0)
+        stretch.before = anchorAt(labels, c.beforeFrame);
+    if (c.afterFrame >= 0)
+        stretch.after = anchorAt(labels, c.afterFrame);
+    const std::vector<AppearancePoint> points = followAppearance(clip, {stretch});
+
+    std::vector<TrackPoint> track;
+    int previous = -1;
+    for (const AppearancePoint& p : points) {
+        EXPECT_GT(p.frame, previous) << "points out of order or twice on a frame";
+        previous = p.frame;
+        EXPECT_GE(p.frame, c.expectedFirst) << "a point outside the ball's blind frames";
+        EXPECT_LE(p.frame, c.expectedLast) << "a point outside the ball's blind frames";
+        EXPECT_GE(p.confidence, 0.5f);
+        EXPECT_LE(p.confidence, 1.0f);
+        EXPECT_NEAR(p.radius, kRadius, 0.3 * kRadius) << "frame " << p.frame;
+        track.push_back(TrackPoint{p.frame, p.centre.x, p.centre.y});
+    }
+    const TrackScore score = scoreTrack(track, labels);
+    EXPECT_EQ(score.hits, score.points) << "points off the ball";
+    const int expected = std::max(0, c.expectedLast - c.expectedFirst + 1);
+    EXPECT_EQ(static_cast<int>(points.size()), expected) << "blind frames left without the ball";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, AppearanceExtension,
+    ::testing::Values(
+        // Held still from the first frame until the path picks it up.
+        ExtensionCase{"StillFromTheStartBackToFrameZero", stillBall(kFrames - 1), 0, 19, -1, 20, 0, 19},
+        // Come to rest after the path's last point.
+        ExtensionCase{"AtRestOnToTheLastFrame", stillBall(kFrames - 1), 20, kFrames - 1, 19, -1, 20, kFrames - 1},
+        // A gap between two path points, filled from the earlier one.
+        ExtensionCase{"StillThroughAGap", stillBall(kFrames - 1), 10, 29, 9, 30, 10, 29},
+        // The slow end of a swing, under a pixel a frame, in either direction.
+        ExtensionCase{"SlowSwingForward",
+                      clipKeys({"path=pendulum", "amplitude=6", "period=4", "enter=0", "exit=39"}), 1,
+                      kFrames - 1, 0, -1, 1, kFrames - 1},
+        ExtensionCase{"SlowSwingBackward",
+                      clipKeys({"path=pendulum", "amplitude=6", "period=4", "enter=0", "exit=39"}), 0,
+                      kFrames - 2, -1, kFrames - 1, 0, kFrames - 2},
+        // The ball is gone from frame 20: the place where it lay is background.
+        ExtensionCase{"GoneAfterThePathsLastPoint", stillBall(19), 20, kFrames - 1, 19, -1, 20, 19},
+        // A grey slab the size of an arm sweeps across where the ball lies; the ball stays.
+        ExtensionCase{"SlabSweepingPastStaysOnTheBall",
+                      stillBall(kFrames - 1, {"distractor=slab", "d_x0=40", "d_y0=100", "d_x1=280", "d_y1=80"}),
+                      20, kFrames - 1, 19, -1, 20, kFrames - 1},
+        // A second ball of the same looks rolls over the still one's place.
+        ExtensionCase{"SecondBallRollingPastStaysOnTheBall",
+                      stillBall(kFrames - 1, {"distractor=ball", "d_x0=40", "d_y0=95", "d_x1=280", "d_y1=85"}),
+                      20, kFrames - 1, 19, -1, 20, kFrames - 1}));
+
+TEST(AppearanceExtension, IgnoresStretchesWithoutAnchorsOrFrames)
+{
+    const TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_NO_FATAL_FAILURE(makeClip(clip, stillBall(kFrames - 1)));
+    PathAnchor anchor;
+    anchor.frame = 5;
+    anchor.centre = cv::Point2f(160.0f, 90.0f);
+    anchor.radius = static_cast<float>(kRadius);
+    BlindStretch noAnchor;
+    noAnchor.first = 0;
+    noAnchor.last = 9;
+    BlindStretch empty;
+    empty.first = 6;
+    empty.last = 5;
+    empty.before = anchor;
+    EXPECT_TRUE(followAppearance(clip, {noAnchor, empty}).empty());
+}
+
+TEST(AppearanceExtension, AVideoThatCannotBeOpenedAgainThrows)
+{
+    const TempDir dir;
+    BlindStretch stretch;
+    stretch.first = 1;
+    stretch.last = 3;
+    stretch.before = PathAnchor{0, cv::Point2f(10.0f, 10.0f), 5.0f, cv::Point2f()};
+    EXPECT_THROW(followAppearance(dir.file("missing.avi"), {stretch}), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "track/follow/appearance_extension.h"
+
+#include "io/frame_range_reader.h"
+#include "track/follow/appearance_run.h"
+#include "track/follow/frame_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace bt {
+
+namespace {
+
+// The tracker looks up to its padding of three box sides around the ball, a radius and a
+// half each way beyond the ball's own: a window is re-centred before that leaves it.
+constexpr float kTrackerReachRadii = 4.0f;
+
+float length(cv::Point2f v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+// A window's square and how far the ball may go from its centre before a new one.
+struct WindowShape {
+    int side = 0;          // view px
+    float safe = 0.0f;     // frame px
+    int frames = 1;        // the most a backward window keeps
+};
+
+WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, const AppearanceOptions& options)
+{
+    const float radius = std::max(anchor.radius, 1.0f);
+    WindowShape shape;
+    shape.side = 2 * cvCeil(options.windowRadii * radius / run.viewScale()) + 1;
+    shape.safe = std::max(1.0f, (options.windowRadii - kTrackerReachRadii) * radius);
+    const double bytes = 3.0 * shape.side * shape.side;
+    shape.frames = std::max(2, static_cast<int>(options.windowBytes / bytes));
+    return shape;
+}
+
+// The frames a backward run goes through, cropped around where it starts, newest last;
+// gathered while the video is read forward, so that going backward needs no seek.
+class BackwardWindow {
+public:
+    BackwardWindow(int from, int to, cv::Point2f centre, const WindowShape& shape, float scale)
+        : from_(from), to_(to), centre_(centre), shape_(shape), scale_(scale)
+    {
+    }
+
+    // Keeps `frame` if it is the window's next one.
+    void offer(const cv::Mat& frame, int index)
+    {
+        const int next = views_.empty() ? from_ : views_.back().frame + 1;
+        if (index == next && index <= to_)
+            views_.push_back(makeView(frame, index, centre_, shape_.side, scale_));
+    }
+
+    // Drops the frames before `from` and reads those still missing; false when the video
+    // ends first.
+    bool complete(FrameRangeReader& reader, int from)
+    {
+        views_.erase(std::remove_if(views_.begin(), views_.end(), [from](const FrameView& view) { return view.frame < from; }),
+                     views_.end());
+        from_ = std::max(from_, from);
+        cv::Mat frame;
+        for (int index = views_.empty() ? from_ : views_.back().frame + 1; index <= to_; ++index) {
+            reader.read(index, frame);
+            if (frame.empty())
+                return false;
+            offer(frame, index);
+        }
+        return !views_.empty() && views_.back().frame == to_;
+    }
+
+    const std::vector<FrameView>& views() const { return views_; }
+    cv::Point2f centre() const { return centre_; }
+
+private:
+    int from_;
+    int to_;
+    cv::Point2f centre_;
+    WindowShape shape_;
+    float scale_;
+    std::vector<FrameView> views_;
+};
+
+// Follows the ball forward from `anchor` up to frame `last`, offering every frame read to
+// `window`; returns the last frame it reached. Nothing is kept but the frame it is at.
+int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const AppearanceOptions& options,
+                  BackwardWindow* window, std::vector<AppearancePoint>& points)
+{
+    AppearanceRun run(anchor, +1, options);
+    const WindowShape shape = windowShape(run, anchor, options);
+    cv::Mat frame;
+    reader.read(anchor.frame, frame);
+    while (!frame.empty() && run.frame() < last) {
+        const cv::Point2f windowCentre = run.centre();
+        if (!run.restart(makeView(frame, run.frame(), windowCentre, shape.side, run.viewScale())))
+            break;
+        while (run.frame() < last) {
+            const int next = run.frame() + 1;
+            reader.read(next, frame);
+            if (frame.empty())
+                return run.frame();
+            if (window)
+                window->offer(frame, next);
+            if (!run.follow(makeView(frame, next, windowCentre, shape.side, run.viewScale())))
+                return run.frame();
+            points.push_back(run.point());
+            if (length(run.centre() - windowCentre) > shape.safe)
+                break;
+        }
+    }
+    return run.frame();
+}
+
+// Follows the ball backward from `anchor` down to frame `lowest`, through `window` and,
+// where the ball goes beyond it, through windows read again around where it went.
+void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
+                    const AppearanceOptions& options, std::vector<AppearancePoint>& points)
+{
+    AppearanceRun run(anchor, -1, options);
+    const WindowShape shape = windowShape(run, anchor, options);
+    while (window.complete(reader, lowest) && run.restart(window.views().back())) {
+        const std::vector<FrameView>& views = window.views();
+        for (auto view = views.rbegin() + 1; view != views.rend(); ++view) {
+            if (!run.follow(*view))
+                return;
+            points.push_back(run.point());
+            if (length(run.centre() - window.centre()) > shape.safe)
+                break;
+        }
+        if (run.frame() <= lowest)
+            return;
+        window = BackwardWindow(std::max(lowest, run.frame() - shape.frames + 1), run.frame(), run.centre(), shape,
+                                run.viewScale());
+    }
+}
+
+// The window a backward run from `anchor` starts with.
+BackwardWindow firstWindow(const PathAnchor& anchor, int lowest, const AppearanceOptions& options)
+{
+    const AppearanceRun run(anchor, -1, options);
+    const WindowShape shape = windowShape(run, anchor, options);
+    return BackwardWindow(std::max(lowest, anchor.frame - shape.frames + 1), anchor.frame, anchor.centre, shape,
+                          run.viewScale());
+}
+
+} // namespace
+
+std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
+                                              const AppearanceOptions& options)
+{
+    std::vector<AppearancePoint> points;
+    if (stretches.empty())
+        return points;
+    FrameRangeReader reader;
+    if (!reader.open(videoPath))
+        throw std::runtime_error("could not open \"" + videoPath + "\" again");
+    std::vector<BlindStretch> ordered = stretches;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const BlindStretch& a, const BlindStretch& b) { return a.first < b.first; });
+    for (const BlindStretch& stretch : ordered) {
+        if (stretch.first > stretch.last)
+            continue;
+        std::optional<BackwardWindow> window;
+        if (stretch.after)
+            window.emplace(firstWindow(*stretch.after, stretch.first, options));
+        int reached = stretch.first - 1;
+        if (stretch.before)
+            reached = std::max(reached, followForward(reader, *stretch.before, stretch.last, options,
+                                                      window ? &*window : nullptr, points));
+        if (window && reached < stretch.last)
+            followBackward(reader, *stretch.after, reached + 1, *window, options, points);
+    }
+    std::sort(points.begin(), points.end(),
+              [](const AppearancePoint& a, const AppearancePoint& b) { return a.frame < b.frame; });
+    return points;
+}
+
+} // namespace bt

@@ -1,0 +1,25 @@
+// The ball where the background model is blind: a ball held or lying still, a slow
+// pendulum at the end of its swing, a ball coming to rest. Followed by its appearance
+// from the decided path's own points, in a pass over the frames of its own.
+#pragma once
+
+#include "track/follow/appearance_options.h"
+#include "track/follow/blind_stretch.h"
+
+#include <string>
+#include <vector>
+
+namespace bt {
+
+// Follows the ball forward from each stretch's `before` anchor and backward from its
+// `after` anchor (over the frames the forward run did not reach) through the stretch's
+// frames, read again from `videoPath`; only those frames are decoded, and at most a
+// window of crops around the ball is kept. Returns the points it found, in frame order,
+// none outside the stretches, at most one a frame. A run ends on the first frame whose
+// patch no longer looks like the ball or matches the background it was seen against,
+// changes size abruptly, or moves in a way the ball's motion cannot explain. Stretches
+// must not overlap. Throws std::runtime_error when the video cannot be opened again.
+std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
+                                              const AppearanceOptions& options = {});
+
+} // namespace bt

@@ -1,0 +1,196 @@
+#include "track/follow/appearance_run.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bt {
+
+namespace {
+
+// The tracker searches this many box sides around its last box: a ball can move its own
+// size between frames there and still be found.
+constexpr float kTrackerPadding = 3.0f;
+// Scales the tracker tries each frame: a slow ball's size barely changes, and each one
+// costs a full search.
+constexpr int kTrackerScales = 5;
+// Two solver iterations a frame: the filter changes little between the frames of a slow ball.
+constexpr int kTrackerIterations = 2;
+// The disc compared for stillness: the ball's inner part, as the looks are judged.
+constexpr float kStillDiscRadii = 0.8f;
+// How far inside the frame the centre must stay, in radii.
+constexpr float kEdgeRadii = 0.25f;
+// How far from the tracker's centre the ball's pattern is looked for: a quarter radius,
+// more than the tracker's box drifts over a few frames. When the pattern lies more than
+// half of that away, the tracker starts again on it.
+constexpr float kLocateRadii = 0.25f;
+
+float length(cv::Point2f v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+// From 0 at `floor` to 1 at a perfect score.
+double aboveFloor(double score, double floor)
+{
+    return std::clamp((score - floor) / (1.0 - floor), 0.0, 1.0);
+}
+
+cv::Ptr<cv::Tracker> makeTracker(float boxSide)
+{
+    cv::TrackerCSRT::Params params;
+    params.padding = kTrackerPadding;
+    // The search area at its own size: no up-scaling of a small ball, whose cost would
+    // buy no detail the view has.
+    params.template_size = std::max(32.0f, kTrackerPadding * boxSide);
+    params.number_of_scales = kTrackerScales;
+    params.admm_iterations = kTrackerIterations;
+    // Brightness and colour, with the ball told from its background by colour: a ball
+    // has no edges inside for gradient features to add, which cost three times as much.
+    params.use_hog = false;
+    params.use_color_names = false;
+    params.use_gray = true;
+    params.use_rgb = true;
+    params.use_segmentation = true;
+    return cv::TrackerCSRT::create(params);
+}
+
+cv::Rect boxAround(cv::Point2f centre, float radius)
+{
+    const int side = std::max(2, cvRound(2.0f * radius));
+    return cv::Rect(cvRound(centre.x - (side - 1) / 2.0f), cvRound(centre.y - (side - 1) / 2.0f), side, side);
+}
+
+cv::Point2f boxCentre(const cv::Rect& box)
+{
+    return cv::Point2f(box.x + (box.width - 1) / 2.0f, box.y + (box.height - 1) / 2.0f);
+}
+
+// The square of `view` reaching `reach` pixels around `centre`, clipped to the view.
+cv::Rect stillSquare(const FrameView& view, cv::Point2f centre, float reach)
+{
+    const int r = std::max(1, cvCeil(reach));
+    const cv::Point at(cvRound(centre.x), cvRound(centre.y));
+    return cv::Rect(at.x - r, at.y - r, 2 * r + 1, 2 * r + 1) & cv::Rect(0, 0, view.image.cols, view.image.rows);
+}
+
+} // namespace
+
+AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const AppearanceOptions& options)
+    : options_(options), radius_(std::max(anchor.radius, 1.0f)),
+      scale_(std::max(1.0f, std::floor(radius_ / options.viewRadius))),
+      maxSpeed_(options.speedMargin * std::max(length(anchor.velocity), options.blindSpeedRadii * radius_)),
+      frame_(anchor.frame), centre_(anchor.centre)
+{
+    model_.start(anchor.centre, static_cast<float>(direction) * anchor.velocity);
+}
+
+bool AppearanceRun::restart(const FrameView& view)
+{
+    const float viewRadius = radius_ / view.scale;
+    const cv::Point2f at = view.toView(centre_);
+    if (!learned_) {
+        appearance_.learn(view.image, at, viewRadius);
+        // A background that would pass for the ball's colours leaves nothing to tell the
+        // ball from the place it left.
+        if (!appearance_.distinct(options_.minBallColour))
+            return false;
+        learned_ = true;
+        lastConfidence_ = 1.0;
+        likeness_.size = 1.0;
+    }
+    restartTracker(view.image, at, viewRadius);
+    keepReference(view);
+    return true;
+}
+
+void AppearanceRun::restartTracker(const cv::Mat& image, cv::Point2f centre, float viewRadius)
+{
+    const cv::Rect box = boxAround(centre, viewRadius);
+    tracker_ = makeTracker(static_cast<float>(box.width));
+    tracker_->init(image, box);
+}
+
+bool AppearanceRun::follow(const FrameView& view)
+{
+    const cv::Point2f predicted = model_.predict();
+    if (unchanged(view)) {
+        model_.correct(centre_);
+        frame_ = view.frame;
+        point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
+                                 static_cast<float>(lastConfidence_)};
+        return true;
+    }
+    cv::Rect box;
+    if (!tracker_->update(view.image, box)) {
+            return false;
+    }
+    // The tracker's box wanders over the ball by a pixel or more a frame; the ball's own
+    // pattern near it puts the centre back where the ball is.
+    const float viewRadius = radius_ / view.scale;
+    const cv::Point2f tracked = boxCentre(box);
+    const cv::Point2f located =
+        appearance_.locate(view.image, tracked, std::max(1, cvRound(kLocateRadii * viewRadius)));
+    if (length(located - tracked) > 0.5f * kLocateRadii * viewRadius)
+        restartTracker(view.image, located, viewRadius);
+    const cv::Point2f measured = view.toFrame(located);
+    if (!plausible(view, measured, predicted))
+        return false;
+    model_.correct(measured);
+    centre_ = measured;
+    frame_ = view.frame;
+    keepReference(view);
+    point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
+                             static_cast<float>(lastConfidence_)};
+    return true;
+}
+
+bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted)
+{
+    // A ball whose centre is within a quarter radius of the frame's edge shows about half
+    // of itself or less: what shows is no longer where its centre is.
+    const float edge = kEdgeRadii * radius_;
+    if (measured.x < edge || measured.y < edge || measured.x > view.frameSize.width - 1.0f - edge ||
+        measured.y > view.frameSize.height - 1.0f - edge)
+        return false;
+    // Faster than a blind ball moves: the tracker has jumped to something else.
+    if (length(measured - centre_) > maxSpeed_)
+        return false;
+    // Off the path the motion so far allows.
+    if (length(measured - predicted) > (options_.accelerationRadii + options_.jitterRadii) * radius_)
+        return false;
+    likeness_ = appearance_.judge(view.image, view.toView(measured));
+    if (likeness_.ballColour < options_.minBallColour || likeness_.pattern < options_.minPattern)
+        return false;
+    // The patch looks like the background around it: the ball has left and the tracker
+    // holds the place where it was, or holds part of something larger of its colours.
+    if (likeness_.surroundColour >= options_.minBallColour)
+        return false;
+    // Grown or shrunk at once: another object, or the ball mostly hidden.
+    if (likeness_.size > options_.sizeRatio || likeness_.size * options_.sizeRatio < 1.0)
+        return false;
+    lastConfidence_ = 0.5 + 0.5 * std::min(aboveFloor(likeness_.ballColour, options_.minBallColour),
+                                           aboveFloor(likeness_.pattern, options_.minPattern));
+    return true;
+}
+
+bool AppearanceRun::unchanged(const FrameView& view) const
+{
+    if (reference_.empty() || view.origin != referenceOrigin_)
+        return false;
+    const cv::Rect square = stillSquare(view, view.toView(centre_), kStillDiscRadii * radius_ / view.scale);
+    if (square.size() != reference_.size())
+        return false;
+    const double channels = static_cast<double>(square.area()) * view.image.channels();
+    return cv::norm(view.image(square), reference_, cv::NORM_L1) / channels <= options_.stillLevel;
+}
+
+void AppearanceRun::keepReference(const FrameView& view)
+{
+    const cv::Rect square = stillSquare(view, view.toView(centre_), kStillDiscRadii * radius_ / view.scale);
+    view.image(square).copyTo(reference_);
+    referenceOrigin_ = view.origin;
+}
+
+} // namespace bt

@@ -1,0 +1,66 @@
+// The ball followed by its appearance from one anchor of the decided path, one frame at a
+// time in one direction, by a correlation tracker held to the ball's looks and motion.
+#pragma once
+
+#include "track/follow/appearance_options.h"
+#include "track/follow/ball_appearance.h"
+#include "track/follow/blind_stretch.h"
+#include "track/follow/frame_view.h"
+#include "track/follow/motion_model.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/tracking.hpp>
+
+namespace bt {
+
+class AppearanceRun {
+public:
+    // Starts at `anchor`, going forward in time for `direction` +1, backward for -1.
+    AppearanceRun(const PathAnchor& anchor, int direction, const AppearanceOptions& options);
+
+    // The frame the run is at and the ball's centre there: the anchor's, then the last
+    // frame it followed the ball to.
+    int frame() const { return frame_; }
+    cv::Point2f centre() const { return centre_; }
+
+    // Frame pixels per view pixel, and the fastest the ball may move, px a frame.
+    float viewScale() const { return scale_; }
+    float maxSpeed() const { return maxSpeed_; }
+
+    // (Re)starts the tracker on `view`, which shows frame(); the first call learns the
+    // ball's looks there. False, and the run is over, when they do not set it apart from
+    // its background.
+    bool restart(const FrameView& view);
+
+    // Follows the ball onto `view`, the next frame in the run's direction. False, and the
+    // run is over, when the patch stops being the ball; else point() is where it is.
+    bool follow(const FrameView& view);
+
+    // The point follow() last found.
+    const AppearancePoint& point() const { return point_; }
+
+private:
+    // The checks on a measured centre; true when it is still the ball.
+    bool plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted);
+    bool unchanged(const FrameView& view) const;
+    void restartTracker(const cv::Mat& image, cv::Point2f centre, float viewRadius);
+    void keepReference(const FrameView& view);
+
+    AppearanceOptions options_;
+    float radius_;     // the anchor's ball, frame px
+    float scale_;
+    float maxSpeed_;
+    int frame_;
+    cv::Point2f centre_;
+    bool learned_ = false;
+    BallAppearance appearance_;
+    MotionModel model_;
+    cv::Ptr<cv::Tracker> tracker_;
+    cv::Mat reference_;      // the disc's square where the tracker last looked
+    cv::Point referenceOrigin_;
+    PatchLikeness likeness_; // the last frame's that passed
+    double lastConfidence_ = 0.0;
+    AppearancePoint point_;
+};
+
+} // namespace bt

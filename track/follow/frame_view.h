@@ -1,0 +1,25 @@
+// A frame as the appearance extension sees it: a square region around the ball, scaled
+// so that the ball has a working size; the whole frame is never kept.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace bt {
+
+struct FrameView {
+    int frame = 0;       // the frame's index
+    cv::Mat image;       // BGR; the parts beyond the frame's edges repeat the edge
+    cv::Point origin;    // the frame pixel at the region's top-left corner
+    float scale = 1.0f;  // frame pixels per view pixel
+    cv::Size frameSize;  // the whole frame's size
+
+    // A frame point in view pixels, and back.
+    cv::Point2f toView(cv::Point2f framePoint) const;
+    cv::Point2f toFrame(cv::Point2f viewPoint) const;
+};
+
+// The view of `frame` (frame index `index`) over the square of side `side` view pixels,
+// each `scale` frame pixels, centred on `centre`.
+FrameView makeView(const cv::Mat& frame, int index, cv::Point2f centre, int side, float scale);
+
+} // namespace bt

@@ -45,6 +45,17 @@ std::vector<Entry> entries()
         {{"join bonus", "worth of a smooth join, points"}, &FollowOptions::joinBonus},
         {{"contact bonus", "worth of a contact join, points"}, &FollowOptions::contactBonus},
         {{"extension confidence", "least confidence the appearance pass starts from"}, &FollowOptions::extensionConfidence},
+        {{"appearance view radius", "the ball's radius in the appearance tracker's view, px"}, &FollowOptions::appearanceViewRadius},
+        {{"appearance blind speed", "fastest a ball unseen by the background model moves, radii a frame"}, &FollowOptions::appearanceBlindSpeed},
+        {{"appearance speed margin", "factor on the fastest speed followed"}, &FollowOptions::appearanceSpeedMargin},
+        {{"appearance acceleration", "change of velocity a slow ball takes in a frame, radii"}, &FollowOptions::appearanceAcceleration},
+        {{"appearance jitter", "the appearance tracker's own wobble, radii"}, &FollowOptions::appearanceJitter},
+        {{"appearance size ratio", "largest growth or shrinking of the ball followed, factor in radius"}, &FollowOptions::appearanceSizeRatio},
+        {{"appearance min colour", "least overlap of the followed disc's colours with the ball's, 0..1"}, &FollowOptions::appearanceMinColour},
+        {{"appearance min pattern", "least correlation of the followed disc's light and shade with the ball's"}, &FollowOptions::appearanceMinPattern},
+        {{"appearance window radii", "half side of a backward window's crops, radii"}, &FollowOptions::appearanceWindowRadii},
+        {{"appearance window megabytes", "most memory of a backward window, megabytes"}, &FollowOptions::appearanceWindowMegabytes},
+        {{"appearance still level", "largest mean change of a ball taken as still, grey levels"}, &FollowOptions::appearanceStillLevel},
     };
 }
 

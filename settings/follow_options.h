@@ -68,6 +68,40 @@ struct FollowOptions {
     // ---- the appearance pass ----
     // Least confidence of a segment's end point from which the appearance pass searches.
     double extensionConfidence = 0.5;
+    // The ball's radius in the appearance tracker's view, px: a larger ball is scaled down
+    // by a whole factor to between this and twice this, which bounds the tracker's cost and
+    // a window's memory; a smaller one is kept as it is.
+    double appearanceViewRadius = 12.0;
+    // A ball the background model cannot see moves slowly: at most this many radii a
+    // frame, or its speed where the path handed over where that is faster, times
+    // `appearanceSpeedMargin`.
+    double appearanceBlindSpeed = 0.25;
+    double appearanceSpeedMargin = 1.5;
+    // How far the followed centre may land from where its motion puts it, in radii: the
+    // change of velocity a slow ball takes in a frame (gravity on a pendulum's bob or the
+    // push of a hand: about 0.1 radius a frame per frame for a football at 30 fps, 0.55
+    // for a table-tennis ball in free fall) plus the tracker's own wobble.
+    double appearanceAcceleration = 0.5;
+    double appearanceJitter = 0.25;
+    // The patch of the ball's own colours may grow or shrink by this factor in radius: a
+    // slow ball barely changes its distance to the camera within a few seconds, and a ball
+    // of which less than 1 / 1.3^2 (about 60%) shows is mostly hidden.
+    double appearanceSizeRatio = 1.3;
+    // Least overlap of the followed disc's colours with the ball's (1 for the same colours,
+    // 0.5 for a disc of which about a quarter shows the ball); the disc must also overlap
+    // the ring around it by less, or it looks like the background it lies in.
+    double appearanceMinColour = 0.5;
+    // Least correlation of the disc's light and shade with the ball's: the light on a ball
+    // stays where it is while the ball turns slowly.
+    double appearanceMinPattern = 0.5;
+    // Going backward, a window of frames cropped to this many radii around the ball each
+    // way is kept, in at most this many megabytes (about 90 frames, three seconds at
+    // 30 fps, at the view's radius): all the frames the appearance pass keeps.
+    double appearanceWindowRadii = 10.0;
+    double appearanceWindowMegabytes = 16.0;
+    // A ball whose disc changed by at most this many grey levels on average since the
+    // tracker last looked has not moved (a tenth of a pixel or less): the tracker is skipped.
+    double appearanceStillLevel = 2.0;
 };
 
 // One tuning value: its name in an overrides file and what it means.

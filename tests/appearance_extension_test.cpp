@@ -87,7 +87,7 @@ TEST_P(AppearanceExtension, FillsTheBlindFramesOnTheBallAndNothingElse)
         stretch.before = anchorAt(labels, c.beforeFrame);
     if (c.afterFrame >= 0)
         stretch.after = anchorAt(labels, c.afterFrame);
-    const std::vector<AppearancePoint> points = followAppearance(clip, {stretch});
+    const std::vector<AppearancePoint> points = followAppearance(clip, {stretch}, FollowOptions{});
 
     std::vector<TrackPoint> track;
     int previous = -1;
@@ -134,6 +134,103 @@ INSTANTIATE_TEST_SUITE_P(
                       stillBall(kFrames - 1, {"distractor=ball", "d_x0=40", "d_y0=95", "d_x1=280", "d_y1=85"}),
                       20, kFrames - 1, 19, -1, 20, kFrames - 1}));
 
+// ---- the seam with the path decision ---------------------------------------------------------
+
+ExtensionStart startAt(int frame, int direction, int until)
+{
+    ExtensionStart start;
+    start.from.frame = frame;
+    start.from.diameter = 20.0f;
+    start.direction = direction;
+    start.untilFrame = until;
+    return start;
+}
+
+TEST(PathSeam, StartsOverOneGapMakeOneStretchWithBothAnchors)
+{
+    // The path: points up to frame 9, from 30 to 34, and from 37; the clip has 40 frames.
+    const std::vector<BlindStretch> stretches = stretchesFor(
+        {startAt(9, 1, 30), startAt(30, -1, 9), startAt(34, 1, 37), startAt(37, -1, 34), startAt(38, 1, 39)});
+    ASSERT_EQ(stretches.size(), 2u);
+    EXPECT_EQ(stretches[0].first, 10);
+    EXPECT_EQ(stretches[0].last, 29);
+    ASSERT_TRUE(stretches[0].before && stretches[0].after);
+    EXPECT_EQ(stretches[0].before->frame, 9);
+    EXPECT_EQ(stretches[0].after->frame, 30);
+    EXPECT_FLOAT_EQ(stretches[0].before->radius, 10.0f);
+    EXPECT_EQ(stretches[1].first, 35);
+    EXPECT_EQ(stretches[1].last, 36);
+}
+
+TEST(PathSeam, StartsAtTheClipsEndsMakeStretchesWithOneAnchor)
+{
+    const std::vector<BlindStretch> stretches = stretchesFor({startAt(35, 1, 40), startAt(12, -1, -1)});
+    ASSERT_EQ(stretches.size(), 2u);
+    EXPECT_EQ(stretches[0].first, 0);
+    EXPECT_EQ(stretches[0].last, 11);
+    EXPECT_FALSE(stretches[0].before);
+    ASSERT_TRUE(stretches[0].after);
+    EXPECT_EQ(stretches[1].first, 36);
+    EXPECT_EQ(stretches[1].last, 39);
+    ASSERT_TRUE(stretches[1].before);
+    EXPECT_FALSE(stretches[1].after);
+}
+
+TEST(PathSeam, ExtensionStartsCarryTheBallsVelocityAtTheirEnd)
+{
+    BallPath path;
+    path.frameCount = 40;
+    // Segment 0 moves 2 px a frame right, then 4 px a frame over its last three frames;
+    // segment 1 is one point.
+    for (int frame = 5; frame <= 12; ++frame) {
+        PathPoint point;
+        point.frame = frame;
+        point.x = frame <= 9 ? 2.0f * frame : 18.0f + 4.0f * (frame - 9);
+        point.y = 50.0f;
+        point.diameter = 20.0f;
+        point.confidence = 1.0f;
+        path.points.push_back(point);
+    }
+    PathPoint lone;
+    lone.frame = 30;
+    lone.diameter = 20.0f;
+    lone.confidence = 1.0f;
+    lone.segment = 1;
+    path.points.push_back(lone);
+
+    const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f);
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(starts[0].direction, -1);
+    EXPECT_FLOAT_EQ(starts[0].velocityX, 2.0f);
+    EXPECT_EQ(starts[1].direction, 1);
+    EXPECT_FLOAT_EQ(starts[1].velocityX, 4.0f);
+    EXPECT_FLOAT_EQ(starts[1].velocityY, 0.0f);
+    EXPECT_FLOAT_EQ(starts[2].velocityX, 0.0f) << "one point has no velocity";
+    EXPECT_FLOAT_EQ(starts[3].velocityX, 0.0f);
+}
+
+TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)
+{
+    const TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_NO_FATAL_FAILURE(makeClip(clip, stillBall(kFrames - 1)));
+    ExtensionStart start = startAt(20, -1, -1);
+    start.from.x = 160.0f;
+    start.from.y = 90.0f;
+    const std::vector<FrameObservation> seen = makeAppearanceExtension(FollowOptions{})->extend(clip, {start});
+    ASSERT_EQ(seen.size(), 20u);
+    for (const FrameObservation& observation : seen) {
+        EXPECT_EQ(observation.ball.source, CandidateSource::Appearance);
+        EXPECT_NEAR(observation.ball.x, 160.0f, 2.0f);
+        EXPECT_NEAR(observation.ball.y, 90.0f, 2.0f);
+        EXPECT_NEAR(observation.ball.diameter, 2.0f * kRadius, 0.3f * 2.0f * kRadius);
+        EXPECT_FLOAT_EQ(observation.ball.length, observation.ball.diameter);
+        EXPECT_GE(observation.ball.score, 0.5f);
+        // The ball's light core and orange rim: red above blue inside it.
+        EXPECT_GT(observation.ball.colour[2], observation.ball.colour[0]);
+    }
+}
+
 TEST(AppearanceExtension, IgnoresStretchesWithoutAnchorsOrFrames)
 {
     const TempDir dir;
@@ -150,7 +247,7 @@ TEST(AppearanceExtension, IgnoresStretchesWithoutAnchorsOrFrames)
     empty.first = 6;
     empty.last = 5;
     empty.before = anchor;
-    EXPECT_TRUE(followAppearance(clip, {noAnchor, empty}).empty());
+    EXPECT_TRUE(followAppearance(clip, {noAnchor, empty}, FollowOptions{}).empty());
 }
 
 TEST(AppearanceExtension, AVideoThatCannotBeOpenedAgainThrows)
@@ -160,7 +257,7 @@ TEST(AppearanceExtension, AVideoThatCannotBeOpenedAgainThrows)
     stretch.first = 1;
     stretch.last = 3;
     stretch.before = PathAnchor{0, cv::Point2f(10.0f, 10.0f), 5.0f, cv::Point2f()};
-    EXPECT_THROW(followAppearance(dir.file("missing.avi"), {stretch}), std::runtime_error);
+    EXPECT_THROW(followAppearance(dir.file("missing.avi"), {stretch}, FollowOptions{}), std::runtime_error);
 }
 
 } // namespace

@@ -193,7 +193,7 @@ class RunStops : public ::testing::TestWithParam<RunCase> {};
 TEST_P(RunStops, AtTheFirstFrameThatIsNoLongerTheBall)
 {
     const RunCase& c = GetParam();
-    AppearanceRun run(PathAnchor{0, kCentre, kRadius, c.anchorVelocity}, +1, AppearanceOptions{});
+    AppearanceRun run(PathAnchor{0, kCentre, kRadius, c.anchorVelocity}, +1, FollowOptions{});
     ASSERT_TRUE(run.restart(viewOf(c.frameAt(0), 0)));
     int followed = 0;
     while (followed < c.frames && run.follow(viewOf(c.frameAt(followed + 1), followed + 1))) {
@@ -252,7 +252,7 @@ TEST(RunStops, WhereTheCentreIsBeyondTheFramesEdge)
 {
     // Drifting right by a pixel a frame; from frame 3 on the frame ends just beyond the
     // ball's centre. The view repeats what it showed, so only the centre's place tells.
-    AppearanceRun run(PathAnchor{0, kCentre, kRadius, {1.0f, 0.0f}}, +1, AppearanceOptions{});
+    AppearanceRun run(PathAnchor{0, kCentre, kRadius, {1.0f, 0.0f}}, +1, FollowOptions{});
     ASSERT_TRUE(run.restart(viewOf(withBall(kCentre), 0)));
     int followed = 0;
     for (int f = 1; f <= 6; ++f) {
@@ -271,7 +271,7 @@ TEST(RunStart, RefusesABallOfTheBackgroundsColours)
     cv::Mat image = scene();
     drawBallColoured(image, kCentre, 4.0f * kRadius);
     drawBall(image, kCentre, kRadius);
-    AppearanceRun run(PathAnchor{0, kCentre, kRadius, {}}, +1, AppearanceOptions{});
+    AppearanceRun run(PathAnchor{0, kCentre, kRadius, {}}, +1, FollowOptions{});
     EXPECT_FALSE(run.restart(viewOf(image, 0)));
 }
 

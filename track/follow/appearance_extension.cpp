@@ -28,14 +28,15 @@ struct WindowShape {
     int frames = 1;        // the most a backward window keeps
 };
 
-WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, const AppearanceOptions& options)
+WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, const FollowOptions& options)
 {
     const float radius = std::max(anchor.radius, 1.0f);
     WindowShape shape;
-    shape.side = 2 * cvCeil(options.windowRadii * radius / run.viewScale()) + 1;
-    shape.safe = std::max(1.0f, (options.windowRadii - kTrackerReachRadii) * radius);
+    const float windowRadii = static_cast<float>(options.appearanceWindowRadii);
+    shape.side = 2 * cvCeil(windowRadii * radius / run.viewScale()) + 1;
+    shape.safe = std::max(1.0f, (windowRadii - kTrackerReachRadii) * radius);
     const double bytes = 3.0 * shape.side * shape.side;
-    shape.frames = std::max(2, static_cast<int>(options.windowBytes / bytes));
+    shape.frames = std::max(2, static_cast<int>(1e6 * options.appearanceWindowMegabytes / bytes));
     return shape;
 }
 
@@ -87,7 +88,7 @@ private:
 
 // Follows the ball forward from `anchor` up to frame `last`, offering every frame read to
 // `window`; returns the last frame it reached. Nothing is kept but the frame it is at.
-int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const AppearanceOptions& options,
+int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const FollowOptions& options,
                   BackwardWindow* window, std::vector<AppearancePoint>& points)
 {
     AppearanceRun run(anchor, +1, options);
@@ -118,7 +119,7 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
 // Follows the ball backward from `anchor` down to frame `lowest`, through `window` and,
 // where the ball goes beyond it, through windows read again around where it went.
 void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
-                    const AppearanceOptions& options, std::vector<AppearancePoint>& points)
+                    const FollowOptions& options, std::vector<AppearancePoint>& points)
 {
     AppearanceRun run(anchor, -1, options);
     const WindowShape shape = windowShape(run, anchor, options);
@@ -139,7 +140,7 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
 }
 
 // The window a backward run from `anchor` starts with.
-BackwardWindow firstWindow(const PathAnchor& anchor, int lowest, const AppearanceOptions& options)
+BackwardWindow firstWindow(const PathAnchor& anchor, int lowest, const FollowOptions& options)
 {
     const AppearanceRun run(anchor, -1, options);
     const WindowShape shape = windowShape(run, anchor, options);
@@ -147,10 +148,92 @@ BackwardWindow firstWindow(const PathAnchor& anchor, int lowest, const Appearanc
                           run.viewScale());
 }
 
+PathAnchor anchorOf(const ExtensionStart& start)
+{
+    PathAnchor anchor;
+    anchor.frame = start.from.frame;
+    anchor.centre = cv::Point2f(start.from.x, start.from.y);
+    anchor.radius = start.from.diameter / 2.0f;
+    anchor.velocity = cv::Point2f(start.velocityX, start.velocityY);
+    return anchor;
+}
+
+// An appearance point as the path decision's candidates are measured.
+FrameObservation observationOf(const AppearancePoint& point)
+{
+    FrameObservation seen;
+    seen.frame = point.frame;
+    BallCandidate& ball = seen.ball;
+    ball.x = point.centre.x;
+    ball.y = point.centre.y;
+    ball.diameter = 2.0f * point.radius;
+    ball.length = ball.diameter;
+    ball.solidity = 1.0f;
+    ball.motion = point.motion;
+    ball.score = point.confidence;
+    for (int c = 0; c < 3; ++c)
+        ball.colour[c] = point.colour[c];
+    ball.source = CandidateSource::Appearance;
+    return seen;
+}
+
+class AppearanceExtension : public PathExtension {
+public:
+    explicit AppearanceExtension(const FollowOptions& options) : options_(options) {}
+
+    std::vector<FrameObservation> extend(const std::string& videoPath,
+                                         const std::vector<ExtensionStart>& starts) override
+    {
+        std::vector<FrameObservation> seen;
+        for (const AppearancePoint& point : followAppearance(videoPath, stretchesFor(starts), options_))
+            seen.push_back(observationOf(point));
+        return seen;
+    }
+
+private:
+    FollowOptions options_;
+};
+
 } // namespace
 
+std::unique_ptr<PathExtension> makeAppearanceExtension(const FollowOptions& options)
+{
+    return std::make_unique<AppearanceExtension>(options);
+}
+
+std::vector<BlindStretch> stretchesFor(const std::vector<ExtensionStart>& starts)
+{
+    std::vector<BlindStretch> stretches;
+    for (const ExtensionStart& start : starts) {
+        BlindStretch stretch;
+        if (start.direction > 0) {
+            stretch.first = start.from.frame + 1;
+            stretch.last = start.untilFrame - 1;
+            stretch.before = anchorOf(start);
+        } else {
+            stretch.first = start.untilFrame + 1;
+            stretch.last = start.from.frame - 1;
+            stretch.after = anchorOf(start);
+        }
+        if (stretch.first > stretch.last)
+            continue;
+        const auto same = std::find_if(stretches.begin(), stretches.end(), [&](const BlindStretch& other) {
+            return other.first == stretch.first && other.last == stretch.last;
+        });
+        if (same == stretches.end())
+            stretches.push_back(stretch);
+        else if (stretch.before && !same->before)
+            same->before = stretch.before;
+        else if (stretch.after && !same->after)
+            same->after = stretch.after;
+    }
+    std::sort(stretches.begin(), stretches.end(),
+              [](const BlindStretch& a, const BlindStretch& b) { return a.first < b.first; });
+    return stretches;
+}
+
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
-                                              const AppearanceOptions& options)
+                                              const FollowOptions& options)
 {
     std::vector<AppearancePoint> points;
     if (stretches.empty())

@@ -3,9 +3,11 @@
 // from the decided path's own points, in a pass over the frames of its own.
 #pragma once
 
-#include "track/follow/appearance_options.h"
+#include "settings/follow_options.h"
 #include "track/follow/blind_stretch.h"
+#include "track/follow/path_extension.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace bt {
 // changes size abruptly, or moves in a way the ball's motion cannot explain. Stretches
 // must not overlap. Throws std::runtime_error when the video cannot be opened again.
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
-                                              const AppearanceOptions& options = {});
+                                              const FollowOptions& options);
+
+// The appearance pass at the path decision's seam: the starts over one gap of the path
+// (its end on either side) make one stretch, each start at the clip's ends a stretch of
+// its own, and every point found is handed back as an appearance candidate.
+std::unique_ptr<PathExtension> makeAppearanceExtension(const FollowOptions& options);
+
+// The stretches `starts` describe, in frame order.
+std::vector<BlindStretch> stretchesFor(const std::vector<ExtensionStart>& starts);
 
 } // namespace bt

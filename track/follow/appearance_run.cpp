@@ -19,6 +19,8 @@ constexpr int kTrackerScales = 5;
 constexpr int kTrackerIterations = 2;
 // The disc compared for stillness: the ball's inner part, as the looks are judged.
 constexpr float kStillDiscRadii = 0.8f;
+// Half the side of a square inside the ball's disc, in radii.
+constexpr float kInsideDiscRadii = 0.6f;
 // How far inside the frame the centre must stay, in radii.
 constexpr float kEdgeRadii = 0.25f;
 // How far from the tracker's centre the ball's pattern is looked for: a quarter radius,
@@ -56,6 +58,12 @@ cv::Ptr<cv::Tracker> makeTracker(float boxSide)
     return cv::TrackerCSRT::create(params);
 }
 
+// Frame pixels per view pixel: a whole factor, so that the crops are scaled on the fast path.
+float viewScaleFor(float radius, float viewRadius)
+{
+    return viewRadius > 0.0f ? std::max(1.0f, std::floor(radius / viewRadius)) : 1.0f;
+}
+
 cv::Rect boxAround(cv::Point2f centre, float radius)
 {
     const int side = std::max(2, cvRound(2.0f * radius));
@@ -77,10 +85,11 @@ cv::Rect stillSquare(const FrameView& view, cv::Point2f centre, float reach)
 
 } // namespace
 
-AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const AppearanceOptions& options)
+AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options)
     : options_(options), radius_(std::max(anchor.radius, 1.0f)),
-      scale_(std::max(1.0f, std::floor(radius_ / options.viewRadius))),
-      maxSpeed_(options.speedMargin * std::max(length(anchor.velocity), options.blindSpeedRadii * radius_)),
+      scale_(viewScaleFor(radius_, static_cast<float>(options.appearanceViewRadius))),
+      maxSpeed_(static_cast<float>(options.appearanceSpeedMargin) *
+                std::max(length(anchor.velocity), static_cast<float>(options.appearanceBlindSpeed) * radius_)),
       frame_(anchor.frame), centre_(anchor.centre)
 {
     model_.start(anchor.centre, static_cast<float>(direction) * anchor.velocity);
@@ -94,7 +103,7 @@ bool AppearanceRun::restart(const FrameView& view)
         appearance_.learn(view.image, at, viewRadius);
         // A background that would pass for the ball's colours leaves nothing to tell the
         // ball from the place it left.
-        if (!appearance_.distinct(options_.minBallColour))
+        if (!appearance_.distinct(options_.appearanceMinColour))
             return false;
         learned_ = true;
         lastConfidence_ = 1.0;
@@ -102,6 +111,8 @@ bool AppearanceRun::restart(const FrameView& view)
     }
     restartTracker(view.image, at, viewRadius);
     keepReference(view);
+    previous_ = view.image;
+    previousOrigin_ = view.origin;
     return true;
 }
 
@@ -118,8 +129,7 @@ bool AppearanceRun::follow(const FrameView& view)
     if (unchanged(view)) {
         model_.correct(centre_);
         frame_ = view.frame;
-        point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
-                                 static_cast<float>(lastConfidence_)};
+        record(view);
         return true;
     }
     cv::Rect box;
@@ -141,9 +151,26 @@ bool AppearanceRun::follow(const FrameView& view)
     centre_ = measured;
     frame_ = view.frame;
     keepReference(view);
-    point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
-                             static_cast<float>(lastConfidence_)};
+    record(view);
     return true;
+}
+
+void AppearanceRun::record(const FrameView& view)
+{
+    point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
+                             static_cast<float>(lastConfidence_), cv::Vec3b(), 0.0f};
+    // A square inside the ball's disc: its colours are the ball's alone.
+    const cv::Rect square = stillSquare(view, view.toView(centre_), kInsideDiscRadii * radius_ / view.scale);
+    if (!square.empty()) {
+        const cv::Scalar mean = cv::mean(view.image(square));
+        point_.colour = cv::Vec3b(cv::saturate_cast<uchar>(mean[0]), cv::saturate_cast<uchar>(mean[1]),
+                                  cv::saturate_cast<uchar>(mean[2]));
+        if (!previous_.empty() && previousOrigin_ == view.origin && previous_.size() == view.image.size())
+            point_.motion = static_cast<float>(cv::norm(view.image(square), previous_(square), cv::NORM_L1) /
+                                               (static_cast<double>(square.area()) * view.image.channels()));
+    }
+    previous_ = view.image;
+    previousOrigin_ = view.origin;
 }
 
 bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted)
@@ -158,20 +185,21 @@ bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::P
     if (length(measured - centre_) > maxSpeed_)
         return false;
     // Off the path the motion so far allows.
-    if (length(measured - predicted) > (options_.accelerationRadii + options_.jitterRadii) * radius_)
+    if (length(measured - predicted) >
+        static_cast<float>(options_.appearanceAcceleration + options_.appearanceJitter) * radius_)
         return false;
     likeness_ = appearance_.judge(view.image, view.toView(measured));
-    if (likeness_.ballColour < options_.minBallColour || likeness_.pattern < options_.minPattern)
+    if (likeness_.ballColour < options_.appearanceMinColour || likeness_.pattern < options_.appearanceMinPattern)
         return false;
     // The patch looks like the background around it: the ball has left and the tracker
     // holds the place where it was, or holds part of something larger of its colours.
-    if (likeness_.surroundColour >= options_.minBallColour)
+    if (likeness_.surroundColour >= options_.appearanceMinColour)
         return false;
     // Grown or shrunk at once: another object, or the ball mostly hidden.
-    if (likeness_.size > options_.sizeRatio || likeness_.size * options_.sizeRatio < 1.0)
+    if (likeness_.size > options_.appearanceSizeRatio || likeness_.size * options_.appearanceSizeRatio < 1.0)
         return false;
-    lastConfidence_ = 0.5 + 0.5 * std::min(aboveFloor(likeness_.ballColour, options_.minBallColour),
-                                           aboveFloor(likeness_.pattern, options_.minPattern));
+    lastConfidence_ = 0.5 + 0.5 * std::min(aboveFloor(likeness_.ballColour, options_.appearanceMinColour),
+                                           aboveFloor(likeness_.pattern, options_.appearanceMinPattern));
     return true;
 }
 
@@ -183,7 +211,7 @@ bool AppearanceRun::unchanged(const FrameView& view) const
     if (square.size() != reference_.size())
         return false;
     const double channels = static_cast<double>(square.area()) * view.image.channels();
-    return cv::norm(view.image(square), reference_, cv::NORM_L1) / channels <= options_.stillLevel;
+    return cv::norm(view.image(square), reference_, cv::NORM_L1) / channels <= options_.appearanceStillLevel;
 }
 
 void AppearanceRun::keepReference(const FrameView& view)

@@ -2,7 +2,7 @@
 // time in one direction, by a correlation tracker held to the ball's looks and motion.
 #pragma once
 
-#include "track/follow/appearance_options.h"
+#include "settings/follow_options.h"
 #include "track/follow/ball_appearance.h"
 #include "track/follow/blind_stretch.h"
 #include "track/follow/frame_view.h"
@@ -16,7 +16,7 @@ namespace bt {
 class AppearanceRun {
 public:
     // Starts at `anchor`, going forward in time for `direction` +1, backward for -1.
-    AppearanceRun(const PathAnchor& anchor, int direction, const AppearanceOptions& options);
+    AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options);
 
     // The frame the run is at and the ball's centre there: the anchor's, then the last
     // frame it followed the ball to.
@@ -45,8 +45,10 @@ private:
     bool unchanged(const FrameView& view) const;
     void restartTracker(const cv::Mat& image, cv::Point2f centre, float viewRadius);
     void keepReference(const FrameView& view);
+    // Sets point() for the frame of `view`, where the run now is.
+    void record(const FrameView& view);
 
-    AppearanceOptions options_;
+    FollowOptions options_;
     float radius_;     // the anchor's ball, frame px
     float scale_;
     float maxSpeed_;
@@ -58,6 +60,8 @@ private:
     cv::Ptr<cv::Tracker> tracker_;
     cv::Mat reference_;      // the disc's square where the tracker last looked
     cv::Point referenceOrigin_;
+    cv::Mat previous_;       // the view of the frame before, shared, not copied
+    cv::Point previousOrigin_;
     PatchLikeness likeness_; // the last frame's that passed
     double lastConfidence_ = 0.0;
     AppearancePoint point_;

@@ -2,6 +2,8 @@
 
 #include "track/follow/path_extension.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace bt {
@@ -32,6 +34,35 @@ std::vector<PathPoint> longestSegment(const BallPath& path)
     return points;
 }
 
+namespace {
+
+// Frames over which an end point's velocity is measured: enough to average the centre's
+// wobble, few enough for a ball that is speeding up or slowing down.
+constexpr int kVelocityFrames = 3;
+
+// A start from `points[i]`, its velocity from the farthest point of its segment within
+// kVelocityFrames on the side away from `direction`.
+ExtensionStart startFrom(const std::vector<PathPoint>& points, std::size_t i, int direction, int until)
+{
+    ExtensionStart start{points[i], direction, until, 0.0f, 0.0f};
+    const long inward = direction > 0 ? -1 : 1;
+    const PathPoint* other = nullptr;
+    for (long j = static_cast<long>(i) + inward; j >= 0 && j < static_cast<long>(points.size()); j += inward) {
+        const PathPoint& point = points[static_cast<std::size_t>(j)];
+        if (point.segment != points[i].segment || std::abs(point.frame - points[i].frame) > kVelocityFrames)
+            break;
+        other = &point;
+    }
+    if (other) {
+        const float frames = static_cast<float>(points[i].frame - other->frame);
+        start.velocityX = (points[i].x - other->x) / frames;
+        start.velocityY = (points[i].y - other->y) / frames;
+    }
+    return start;
+}
+
+} // namespace
+
 std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence)
 {
     std::vector<ExtensionStart> starts;
@@ -42,12 +73,12 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
         if (opens && points[i].confidence >= minConfidence) {
             const int until = i == 0 ? -1 : points[i - 1].frame;
             if (points[i].frame - 1 > until)
-                starts.push_back(ExtensionStart{points[i], -1, until});
+                starts.push_back(startFrom(points, i, -1, until));
         }
         if (closes && points[i].confidence >= minConfidence) {
             const int until = i + 1 == points.size() ? path.frameCount : points[i + 1].frame;
             if (points[i].frame + 1 < until)
-                starts.push_back(ExtensionStart{points[i], 1, until});
+                starts.push_back(startFrom(points, i, 1, until));
         }
     }
     return starts;

@@ -31,6 +31,8 @@ struct AppearancePoint {
     cv::Point2f centre;      // px
     float radius = 0.0f;     // px
     float confidence = 0.0f; // from 0.5, every check just passed, to 1, the anchor's ball itself
+    cv::Vec3b colour;        // mean blue, green, red inside the ball
+    float motion = 0.0f;     // mean change inside the ball since the frame before, grey levels
 };
 
 } // namespace bt

@@ -21,6 +21,10 @@ struct ExtensionStart {
     PathPoint from;
     int direction = 1;
     int untilFrame = 0;
+    // The ball's velocity at `from`, px a frame forward in time, from the points next to
+    // it in its segment; zero when the segment has no other point.
+    float velocityX = 0.0f;
+    float velocityY = 0.0f;
 };
 
 // What the pass saw of the ball on one frame; `ball.source` is Appearance.

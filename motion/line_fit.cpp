@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace bt {
+
 TrackReport analyseTrack(const std::vector<cv::Point>& trajectory, const std::vector<int>& trackFrameIndices)
 {
     TrackReport report;
@@ -44,3 +46,5 @@ TrackReport analyseTrack(const std::vector<cv::Point>& trajectory, const std::ve
     report.trackSpeed = distance / static_cast<double>(frameSpan);
     return report;
 }
+
+} // namespace bt

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace bt {
+
 // The four numbers of "TrackOutput.txt", in file order.
 struct TrackReport {
     double slope = 0.0;
@@ -16,3 +18,5 @@ struct TrackReport {
 // Fits y against x through the trajectory, measures the fit and the average speed.
 // An empty trajectory gives -1, -1, 0, 0.
 TrackReport analyseTrack(const std::vector<cv::Point>& trajectory, const std::vector<int>& trackFrameIndices);
+
+} // namespace bt

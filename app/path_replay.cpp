@@ -19,6 +19,10 @@ BallObservation framePoint(const PathPoint& point)
                       point.confidence, std::nullopt};
     if (point.extent > 0.0f)
         framed.extentPx = point.extent;
+    if (point.measuredDiameter > 0.0f) {
+        framed.measuredCentre = cv::Point2d(point.measuredX, point.measuredY);
+        framed.measuredDiameterPx = point.measuredDiameter;
+    }
     return framed;
 }
 

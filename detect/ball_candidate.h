@@ -30,6 +30,9 @@ struct BallCandidate {
     std::uint32_t ringSectors = 0;
     float score = 0.0f;    // how ball-like the detector found it, 0..1
     std::uint8_t colour[3] = {0, 0, 0}; // mean blue, green, red inside the ball
+    float measuredX = 0.0f;        // the centre measured from the picture to a fraction of a pixel,
+    float measuredY = 0.0f;        // and the diameter measured with it; 0 where the picture
+    float measuredDiameter = 0.0f; // gave no still ball's edge (see measureBall)
     CandidateSource source = CandidateSource::Foreground;
 };
 

@@ -4,6 +4,7 @@
 #include "motion/motion_json.h"
 #include "motion/render/motion_plots.h"
 #include "motion/motion_scale.h"
+#include "detect/ball_measure.h"
 
 #include <cmath>
 
@@ -29,7 +30,24 @@ void MotionOutput::add(const FrameRecord& record)
     const MotionSample sample{record.frameIndex, record.time, cv::Point2d(point.centre)};
     const std::optional<double> extent =
         point.extentPx ? point.extentPx : ballDiameterPx(record.thresholdedMask, point.box, options_.blurKernel);
-    points_.push_back(TrackPoint{sample, point.segment, std::nullopt, extent});
+    TrackPoint tracked{sample, point.segment, std::nullopt, extent};
+    // The centre and size from the picture: as the mode measured them, else from the
+    // frame when the record carries it.
+    std::optional<cv::Point2d> centre = point.measuredCentre;
+    std::optional<double> diameter = point.measuredDiameterPx;
+    if (!diameter && !record.frame.empty()) {
+        const BallMeasurement measured = measureBall(record.frame, point.box);
+        if (measured.ok) {
+            centre = measured.centre;
+            diameter = measured.diameter;
+        }
+    }
+    // A measurement far from the tracker's own centre measured something else.
+    if (centre && diameter && cv::norm(*centre - sample.centre) < 0.5 * *diameter) {
+        tracked.sample.centre = *centre;
+        tracked.measuredDiameterPx = diameter;
+    }
+    points_.push_back(tracked);
 }
 
 void MotionOutput::finish(const RunSummary& summary)

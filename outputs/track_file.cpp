@@ -36,6 +36,27 @@ std::string formatConfidence(float confidence)
     return formatted;
 }
 
+// Two decimals, '.' as the decimal point whatever the locale.
+std::string formatSubPixel(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string formatted = text;
+    for (char& c : formatted)
+        if (c == ',')
+            c = '.';
+    return formatted;
+}
+
+// cx,cy,diameter: the measured centre and diameter, empty where not measured.
+std::string measuredFields(const BallObservation& point)
+{
+    if (!point.measuredCentre || !point.measuredDiameterPx)
+        return ",,";
+    return formatSubPixel(point.measuredCentre->x) + "," + formatSubPixel(point.measuredCentre->y) + "," +
+           formatSubPixel(*point.measuredDiameterPx);
+}
+
 } // namespace
 
 std::string trackFileRow(const FrameRecord& record, bool withSegment)
@@ -46,9 +67,10 @@ std::string trackFileRow(const FrameRecord& record, bool withSegment)
         row += "1," + std::to_string(point.centre.x) + "," + std::to_string(point.centre.y) + "," +
                std::to_string(point.box.width) + "," + std::to_string(point.box.height);
         if (withSegment)
-            row += "," + std::to_string(point.segment) + "," + formatConfidence(point.confidence);
+            row += "," + std::to_string(point.segment) + "," + formatConfidence(point.confidence) + "," +
+                   measuredFields(point);
     } else {
-        row += withSegment ? "0,,,,,," : "0,,,,";
+        row += withSegment ? "0,,,,,,,,," : "0,,,,";
     }
     return row;
 }
@@ -67,7 +89,7 @@ std::string withFrameCountTime(const std::string& row, double frameRate)
 TrackFileWriter::TrackFileWriter(bool withSegment, double nominalFrameRate)
     : withSegment_(withSegment), nominalFrameRate_(nominalFrameRate), file_(kTrackFileName)
 {
-    file_.write(withSegment_ ? "frame,time,visible,x,y,width,height,segment,confidence\n"
+    file_.write(withSegment_ ? "frame,time,visible,x,y,width,height,segment,confidence,cx,cy,diameter\n"
                              : "frame,time,visible,x,y,width,height\n");
 }
 

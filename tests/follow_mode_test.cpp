@@ -91,7 +91,7 @@ std::vector<TrackRow> readTrackRows(const std::string& text)
     std::istringstream lines(text);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "frame,time,visible,x,y,width,height,segment,confidence");
+    EXPECT_EQ(line, "frame,time,visible,x,y,width,height,segment,confidence,cx,cy,diameter");
     while (std::getline(lines, line)) {
         std::vector<std::string> fields;
         std::istringstream parts(line);

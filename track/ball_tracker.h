@@ -28,6 +28,10 @@ struct BallObservation {
     int segment = 0;  // which unbroken run of accepted points it belongs to, from 0
     float confidence = 1.0f;        // 0..1, for a mode that weighs its points
     std::optional<double> extentPx; // the ball's width, when the mode measured it already
+    // The ball's centre and diameter measured from the picture (measureBall), when the
+    // mode measured them already.
+    std::optional<cv::Point2d> measuredCentre;
+    std::optional<double> measuredDiameterPx;
 };
 
 // Where a tracker expected the ball on a frame, and how far from there it looked.

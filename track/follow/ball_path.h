@@ -17,6 +17,9 @@ struct PathPoint {
     float length = 0.0f;      // along the long axis, px (a streak is longer than wide)
     float angle = 0.0f;       // the long axis, radians
     float extent = 0.0f;      // width on the unblurred mask less the blur's spread; 0 unknown
+    float measuredX = 0.0f;   // the candidate's centre and diameter measured from the picture;
+    float measuredY = 0.0f;   // 0 where not measured
+    float measuredDiameter = 0.0f;
     float confidence = 0.0f;  // 0..1: how sure the decision is that this is the ball
     int segment = 0;          // the unbroken run it belongs to, from 0 in frame order
     CandidateSource source = CandidateSource::Foreground;

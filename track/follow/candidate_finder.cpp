@@ -1,5 +1,6 @@
 #include "track/follow/candidate_finder.h"
 
+#include "detect/ball_measure.h"
 #include "motion/motion_scale.h"
 #include "track/follow/ball_likeness.h"
 
@@ -121,6 +122,16 @@ void CandidateFinder::measureInside(const FrameDetection& detection, BallCandida
     const cv::Rect box(cvRound(candidate.x) - side / 2, cvRound(candidate.y) - side / 2, side, side);
     if (const std::optional<double> extent = ballDiameterPx(detection.thresholdedMask, box, settings_.gauss))
         candidate.extent = static_cast<float>(*extent);
+    // The size and centre from the picture, for the motion analysis: a small region
+    // around the candidate, a few pixels looser than its width.
+    const int loose = side + 6;
+    const BallMeasurement measured =
+        measureBall(frame, cv::Rect(cvRound(candidate.x) - loose / 2, cvRound(candidate.y) - loose / 2, loose, loose));
+    if (measured.ok && cv::norm(measured.centre - cv::Point2d(candidate.x, candidate.y)) < 0.5 * measured.diameter) {
+        candidate.measuredX = static_cast<float>(measured.centre.x);
+        candidate.measuredY = static_cast<float>(measured.centre.y);
+        candidate.measuredDiameter = static_cast<float>(measured.diameter);
+    }
     disc_ = cv::Mat::zeros(around.size(), CV_8UC1);
     cv::circle(disc_, cv::Point(cvRound(candidate.x) - around.x, cvRound(candidate.y) - around.y), cvRound(radius),
                cv::Scalar::all(255), cv::FILLED, cv::LINE_8, 0);

@@ -312,6 +312,9 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             p.length = c.length;
             p.angle = c.angle;
             p.extent = c.extent;
+            p.measuredX = c.measuredX;
+            p.measuredY = c.measuredY;
+            p.measuredDiameter = c.measuredDiameter;
             p.segment = segment;
             p.source = c.source;
             // For now the tracklet's own plausibility and the point's likeness; the

@@ -19,10 +19,10 @@ constexpr double kMinSpread = 0.25;     // px: edge points are never taken to be
 constexpr double kMinInliers = 0.4;     // share of the rays that must agree on the circle
 constexpr int kIterations = 12;
 // What a still ball's edges look like (measured on drawn balls, 10 to 60 px, lit from
-// one side, on plain and textured backgrounds): the sharpest quarter at most 3 px wide,
+// one side, on plain and textured backgrounds): the sharpest quarter at most 2.5 px wide,
 // the circle within 1 px of three quarters of them, and no second harmonic above 0.3 px or 3%
 // of the radius.
-constexpr double kSharpWidth = 3.0;
+constexpr double kSharpWidth = 2.5;
 constexpr double kBlurredSpread = 1.0;
 constexpr double kMinCircleInliers = 0.75;
 constexpr double kMaxHarmonicPx = 0.3;
@@ -141,7 +141,7 @@ double halfwayCrossing(const Gradient& gradient, cv::Point2d centre, cv::Point2d
 struct EdgePoint {
     cv::Point2d p;
     double strength = 0.0;
-    double width = 0.0; // px over which the derivative stays above a fifth of its peak
+    double width = 0.0; // twice how far outwards the derivative stays above a fifth of its peak, px
     double angle = 0.0; // of the ray it was found on
 };
 
@@ -158,7 +158,7 @@ double distanceFromCircle(const Circle& o, cv::Point2d p)
 
 // On each ray from the circle's centre, the edge near the circle: of the local maxima
 // of the radial derivative within `reach` of it, the strongest once weighed by
-// nearness, then placed at its halfway crossing. Each edge keeps the width of its zone.
+// nearness, then placed at its halfway crossing. Each edge keeps its width.
 std::vector<EdgePoint> castRays(const Gradient& gradient, const Circle& circle, double reach)
 {
     const int rays =
@@ -188,11 +188,9 @@ std::vector<EdgePoint> castRays(const Gradient& gradient, const Circle& circle, 
         }
         if (best < 0)
             continue;
-        // The edge's zone: as far either side of the peak as the derivative stays
-        // above a fifth of it.
-        int low = best, high = best;
-        while (low > 0 && profile[low - 1] > 0.2 * profile[best])
-            --low;
+        // How far outwards of the peak the derivative stays above a fifth of it: blur
+        // spreads an edge both ways, shading towards the rim only inwards.
+        int high = best;
         while (high + 1 < samples && profile[high + 1] > 0.2 * profile[best])
             ++high;
         const double a = profile[best - 1], b = profile[best], c = profile[best + 1];
@@ -200,7 +198,7 @@ std::vector<EdgePoint> castRays(const Gradient& gradient, const Circle& circle, 
         const double shift = denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0;
         const double peak = inner + (best + std::clamp(shift, -0.5, 0.5)) * kStep;
         const double r = halfwayCrossing(gradient, circle.centre, direction, peak);
-        edges.push_back(EdgePoint{circle.centre + direction * r, b, (high - low) * kStep, angle});
+        edges.push_back(EdgePoint{circle.centre + direction * r, b, 2.0 * (high - best) * kStep, angle});
     }
     return edges;
 }

@@ -191,7 +191,7 @@ private:
         while (!pending.empty()) {
             const auto [a, b] = pending.back();
             pending.pop_back();
-            const SplitTest test = testSplit(samples_, times_, a, b, a, b + 1, options_.noisePx);
+            const SplitTest test = testSplit(samples_, times_, a, b, a, b + 1, options_.noisePx, false);
             if (!test.contact)
                 continue;
             found.push_back(test.index);
@@ -210,7 +210,7 @@ private:
 } // namespace
 
 SplitTest testSplit(const std::vector<MotionSample>& samples, const std::vector<double>& times, int first,
-                    int last, int from, int to, double noisePx)
+                    int last, int from, int to, double noisePx, bool ownScatter)
 {
     SplitTest best;
     const int n = last - first + 1;
@@ -260,7 +260,7 @@ SplitTest testSplit(const std::vector<MotionSample>& samples, const std::vector<
     // larger: a path that no quadratic pair follows closely raises the bar.
     const int freedom = 2 * n - 12;
     double variance = noisePx * noisePx;
-    if (freedom > 0)
+    if (ownScatter && freedom > 0)
         variance = std::max(variance, bestSquares / freedom);
     best.statistic = (whole->squares - bestSquares) / variance;
     best.threshold = 7.0 * std::log(2.0 * n);

@@ -33,17 +33,22 @@ struct SplitTest {
 
 // The flights of `samples` (in order, at `times`, on `segments`: a new segment is a
 // gap). Within a gap-free run, the split that lowers the residual of two quadratics
-// most against one is taken as a contact when (a) the drop, over the noise variance,
-// exceeds 7 ln(2n) (the change point and six coefficients, n points) and (b) the two
-// fits' velocities at the split differ by more than five standard errors; each side
-// is tested again. Hinted contacts are tried first, within two samples of their frame.
-// Every flight keeps at least three points.
+// most against one is a contact when (a) the drop, over the noise variance, exceeds
+// 7 ln(2n) (the change point and six coefficients, n points) and (b) the two fits'
+// velocities at the split differ by more than five standard errors; each side is
+// searched again. Every contact found is then tested again between its neighbours,
+// against the larger of the noise and the two flights' own scatter, and moved or
+// dropped. Hinted contacts are tried first, within two samples of their frame. Every
+// flight keeps at least three points.
 std::vector<FlightSpan> splitFlights(const std::vector<MotionSample>& samples, const std::vector<double>& times,
                                      const std::vector<int>& segments, const SplitOptions& options);
 
 // The best split of samples first..last (inclusive), searched among first samples of
-// the second part from `from` to `to`; its test against one quadratic.
+// the second part from `from` to `to`; its test against one quadratic. With
+// `ownScatter` the variance is the larger of the noise's and the two fits' own, which
+// keeps a path no pair of quadratics follows closely from being cut; without, the
+// noise's alone, so a stretch that still holds other contacts can be searched.
 SplitTest testSplit(const std::vector<MotionSample>& samples, const std::vector<double>& times, int first,
-                    int last, int from, int to, double noisePx);
+                    int last, int from, int to, double noisePx, bool ownScatter = true);
 
 } // namespace bt

@@ -14,7 +14,7 @@ namespace bt {
 // (or is too small, at three standard errors, to have a direction) ...
 inline constexpr double kBallisticAngleDeg = 20.0;
 // ... and its RMS residual is within this multiple of the position noise.
-inline constexpr double kBallisticResidualMultiple = 3.0;
+inline constexpr double kBallisticResidualMultiple = 4.0;
 // Fewer points fit a quadratic too closely to be judged.
 inline constexpr int kBallisticMinPoints = 5;
 

@@ -93,20 +93,22 @@ std::string annotatedVideoName(const fs::path& clipRunDir)
     return "no video";
 }
 
+double medianOf(const std::vector<TimedRun>& runs, double TimedRun::*measure)
+{
+    std::vector<double> values;
+    for (const TimedRun& run : runs)
+        values.push_back(run.*measure);
+    return median(std::move(values));
+}
+
 double medianWall(const std::vector<TimedRun>& runs)
 {
-    std::vector<double> walls;
-    for (const TimedRun& run : runs)
-        walls.push_back(run.wallSeconds);
-    return median(std::move(walls));
+    return medianOf(runs, &TimedRun::wallSeconds);
 }
 
 double medianCpu(const std::vector<TimedRun>& runs)
 {
-    std::vector<double> cpu;
-    for (const TimedRun& run : runs)
-        cpu.push_back(run.cpuSeconds);
-    return median(std::move(cpu));
+    return medianOf(runs, &TimedRun::cpuSeconds);
 }
 
 double peakRssMb(const std::vector<TimedRun>& runs)

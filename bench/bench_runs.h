@@ -26,6 +26,8 @@ TimedRun runAnnotated(const Program& tracker, Clip& clip, const std::filesystem:
 // The video the last annotated run kept in `clipRunDir`, with the codec it reads back with.
 std::string annotatedVideoName(const std::filesystem::path& clipRunDir);
 
+// The median of one measure of the runs (&TimedRun::wallSeconds, ...), 0 for none.
+double medianOf(const std::vector<TimedRun>& runs, double TimedRun::*measure);
 // The median wall time of the runs, 0 for none.
 double medianWall(const std::vector<TimedRun>& runs);
 // The median CPU time: on a busy machine it moves less than the wall time.

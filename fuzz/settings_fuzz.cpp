@@ -6,11 +6,12 @@
 //     its kind's message ("invalid stoi argument", "stoi argument out of range",
 //     "invalid stod argument", "stod argument out of range", or the blur message);
 //   - the opt-in keys then convert, each number finite and positive, or fail with their
-//     own key and message;
+//     own key and message (a key of the settings table);
 //   - a file with LF line ends and its CR LF twin convert alike.
 // A broken property aborts, so libFuzzer keeps the input that broke it.
 
 #include "settings/feature_settings.h"
+#include "settings/setting_key.h"
 #include "settings/settings.h"
 
 #include <cmath>
@@ -77,29 +78,47 @@ bool isIntegerKey(const std::string& key)
 
 bool isOptInNumberKey(const std::string& key)
 {
-    return key == "frame rate" || key == "ball diameter" || key == "pixels per metre";
+    return key == "frame rate" || key == "ball diameter" || key == "pixels per metre" || key == "pendulum length";
+}
+
+bool isClassicKey(const std::string& key)
+{
+    for (const char* classic : kKeys)
+        if (key == classic)
+            return true;
+    return false;
+}
+
+bool isTableKey(const std::string& key)
+{
+    for (const SettingKey& row : settingKeys())
+        if (key == row.key)
+            return true;
+    return false;
 }
 
 bool isKnownError(const std::string& key, const std::string& message)
 {
-    // Follow mode's keys state what they expect, each in its own words.
-    if (key == "follow options" || key == "min confidence" || key == "ball at" || key == "search area")
-        return !message.empty();
-    if (isOptInNumberKey(key) && (message == "invalid stod argument" || message == "stod argument out of range" ||
-                                  message == "must be a positive number"))
-        return true;
     if (message == "give either \"ball diameter\" or \"pixels per metre\"")
         return key == "ball diameter";
-    if (message == "must be classic or follow")
-        return key == "tracking";
-    if (message == "invalid stoi argument" || message == "stoi argument out of range")
-        return isIntegerKey(key);
-    if (message == "invalid stod argument" || message == "stod argument out of range")
-        return key == "roundness";
-    for (const char* blurMessage : kBlurMessages)
-        if (message == blurMessage)
-            return key == "gauss";
-    return false;
+    if (isOptInNumberKey(key))
+        return message == "invalid stod argument" || message == "stod argument out of range" ||
+               message == "must be a positive number";
+    if (key == "tracking")
+        return message == "must be classic or follow";
+    if (isClassicKey(key)) {
+        if (message == "invalid stoi argument" || message == "stoi argument out of range")
+            return isIntegerKey(key);
+        if (message == "invalid stod argument" || message == "stod argument out of range")
+            return key == "roundness";
+        for (const char* blurMessage : kBlurMessages)
+            if (message == blurMessage)
+                return key == "gauss";
+        return false;
+    }
+    // The other opt-in keys (the motion model, follow mode's keys) say what they expect
+    // in words of their own.
+    return isTableKey(key) && !message.empty();
 }
 
 Outcome loadAndConvert(const ScratchFile& file, const std::string& content)

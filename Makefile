@@ -72,7 +72,9 @@ bench: build
 # Both tracking modes against hand-checked labels: precision, recall, F1 and run time per
 # clip and overall. Not part of `make test`: the clips live outside the project.
 EVAL_CLIPS ?= ../shared/clips
+# A file of name=value lines of follow mode's tuning to try, e.g. FOLLOW_OPTIONS=try.txt.
+FOLLOW_OPTIONS ?=
 
 .PHONY: evaluate
 evaluate: build
-	sh scripts/evaluate $(BUILD_DIR) $(EVAL_CLIPS)
+	sh scripts/evaluate $(BUILD_DIR) $(EVAL_CLIPS) $(FOLLOW_OPTIONS)

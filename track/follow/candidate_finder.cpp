@@ -21,6 +21,9 @@ constexpr std::size_t kCoresPerBlob = 3;
 // The ring around a ball starts this share of its diameter beyond its edge: the mask's
 // own spread around the ball is not another mover.
 constexpr float kSurroundGap = 0.25f;
+// Circles across the ring, and samples on each in every eighth of it.
+constexpr int kRingCircles = 3;
+constexpr int kSamplesPerSector = 12;
 // A blob this solid is one thing; below it the ball may have merged with something.
 constexpr double kMergedBelowSolidity = 0.85;
 // A round part of a merged blob is less sure to be a ball than a whole round blob.
@@ -149,47 +152,39 @@ void CandidateFinder::measureSurround(const FrameDetection& detection, BallCandi
 {
     // The ring from the ball's edge (its streak's, along the motion) out to one radius
     // beyond, where a ball flying free shows background and a part of a larger mover
-    // shows the rest of it.
+    // shows the rest of it. Sampled on a few circles, each eighth on its own, so that the
+    // path can leave out the ball's own trail behind it.
     const cv::Mat& mask = detection.thresholdedMask;
+    if (mask.empty())
+        return;
     const float inner = candidate.length / 2.0f + kSurroundGap * candidate.diameter;
-    const float outer = inner + candidate.diameter / 2.0f;
-    const int r = cvCeil(outer);
-    const cv::Point centre(cvRound(candidate.x), cvRound(candidate.y));
-    const cv::Rect around = cv::Rect(centre.x - r, centre.y - r, 2 * r + 1, 2 * r + 1) & cv::Rect(0, 0, mask.cols, mask.rows);
-    if (around.empty())
-        return;
-    ring_ = cv::Mat::zeros(around.size(), CV_8UC1);
-    const cv::Point local = centre - around.tl();
-    cv::circle(ring_, local, cvRound(outer), cv::Scalar::all(255), cv::FILLED, cv::LINE_8, 0);
-    cv::circle(ring_, local, cvRound(inner), cv::Scalar::all(0), cv::FILLED, cv::LINE_8, 0);
-    const double ringArea = static_cast<double>(cv::countNonZero(ring_));
-    if (ringArea <= 0.0)
-        return;
-    cv::bitwise_and(mask(around), ring_, ringMoving_);
-    candidate.surround = static_cast<float>(cv::countNonZero(ringMoving_) / ringArea);
-    // Each eighth on its own, so that the path can leave out the ball's own trail behind it.
-    double inSector[kRingSectors] = {};
-    double movingInSector[kRingSectors] = {};
-    for (int row = 0; row < ring_.rows; ++row) {
-        const std::uint8_t* ringRow = ring_.ptr<std::uint8_t>(row);
-        const std::uint8_t* movingRow = ringMoving_.ptr<std::uint8_t>(row);
-        for (int col = 0; col < ring_.cols; ++col) {
-            if (!ringRow[col])
+    const float width = candidate.diameter / 2.0f;
+    int inSector[kRingSectors] = {};
+    int movingInSector[kRingSectors] = {};
+    for (int circle = 0; circle < kRingCircles; ++circle) {
+        const float radius = inner + width * (static_cast<float>(circle) + 0.5f) / static_cast<float>(kRingCircles);
+        for (int k = 0; k < kRingSectors * kSamplesPerSector; ++k) {
+            const double angle = 2.0 * CV_PI * (k + 0.5) / (kRingSectors * kSamplesPerSector);
+            const int x = cvRound(candidate.x + radius * std::cos(angle));
+            const int y = cvRound(candidate.y + radius * std::sin(angle));
+            if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows)
                 continue;
-            double angle = std::atan2(row - local.y, col - local.x);
-            if (angle < 0.0)
-                angle += 2.0 * CV_PI;
-            const int sector = std::min(kRingSectors - 1, static_cast<int>(angle / (2.0 * CV_PI / kRingSectors)));
-            inSector[sector] += 1.0;
-            if (movingRow[col])
-                movingInSector[sector] += 1.0;
+            const int sector = k / kSamplesPerSector;
+            ++inSector[sector];
+            if (mask.at<std::uint8_t>(y, x))
+                ++movingInSector[sector];
         }
     }
+    int all = 0;
+    int moving = 0;
     std::uint32_t sectors = 0;
     for (int k = 0; k < kRingSectors; ++k) {
-        const double share = inSector[k] > 0.0 ? movingInSector[k] / inSector[k] : 0.0;
+        all += inSector[k];
+        moving += movingInSector[k];
+        const double share = inSector[k] > 0 ? static_cast<double>(movingInSector[k]) / inSector[k] : 0.0;
         sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
     }
+    candidate.surround = all > 0 ? static_cast<float>(moving) / static_cast<float>(all) : 0.0f;
     candidate.ringSectors = sectors;
 }
 

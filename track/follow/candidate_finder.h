@@ -35,8 +35,6 @@ private:
     BallCoreFinder cores_;
     // Working images, reused by every call.
     cv::Mat disc_;
-    cv::Mat ring_;
-    cv::Mat ringMoving_;
 };
 
 // How ball-like a blob of this solidity and width over length is, 0..1.

@@ -37,6 +37,8 @@ std::vector<Entry> entries()
         {{"min tracklet points", "points a tracklet needs"}, &FollowOptions::minTrackletPoints},
         {{"point evidence", "evidence a point must bring, 0..1"}, &FollowOptions::pointEvidence},
         {{"still speed diameters", "speed below which a tracklet is still, diameters a frame"}, &FollowOptions::stillSpeedDiameters},
+        {{"wander speed diameters", "speed below which a foreground tracklet may wander in place, diameters a frame"}, &FollowOptions::wanderSpeedDiameters},
+        {{"wander extent diameters", "extent within which a slow foreground tracklet wanders in place, diameters"}, &FollowOptions::wanderExtentDiameters},
         {{"rest speed diameters", "speed below which the ball is at rest, diameters a frame"}, &FollowOptions::restSpeedDiameters},
         {{"size spread", "diameter spread a ball shows at most, share"}, &FollowOptions::sizeSpread},
         {{"jitter diameter share", "scatter about a smooth motion, share of the diameter"}, &FollowOptions::jitterDiameterShare},

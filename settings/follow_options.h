@@ -42,6 +42,10 @@ struct FollowOptions {
     // Below this speed, in diameters a frame, a foreground tracklet hovers: the
     // background model absorbs a ball that slow, so it is something changing in place.
     double stillSpeedDiameters = 0.06;
+    // A foreground tracklet slower than this (diameters a frame) that stays within this
+    // many diameters of one spot wanders in place: it hovers too.
+    double wanderSpeedDiameters = 0.12;
+    double wanderExtentDiameters = 2.0;
     // A ball that strays less than this many diameters a frame over five frames is at
     // rest: a tracklet is cut there, so that the rest is judged apart from the motion.
     double restSpeedDiameters = 0.01;

@@ -297,7 +297,12 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     }
     const float extent = std::max(high.x - low.x, high.y - low.y);
     const bool mostlyForeground = 2 * foreground > static_cast<int>(n);
-    const bool hovers = mostlyForeground && speed < static_cast<float>(options.stillSpeedDiameters) * diameter;
+    // The same for a foreground blob that wanders slowly about one spot: it goes nowhere,
+    // as no ball in flight, rolling or swinging does.
+    const bool wanders = speed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
+                         extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
+    const bool hovers = mostlyForeground &&
+                        (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
     const float placePlausibility = hovers ? 0.0f : 1.0f;
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.

@@ -25,6 +25,12 @@ BenchPlan benchPlan()
         // With no track there is no stop, so every frame is processed.
         Clip{ClipPlan{"hd1080-noball-x4", "1920x1080 no ball x4",
                       {"width=1920", "height=1080", "frames=1200", "ball=0"}, 1200, false}},
+        Clip{ClipPlan{"hd1080-rest", "1920x1080 at rest", {"scene=rest", "width=1920", "height=1080", "frames=300"},
+                      300, true}},
+        Clip{ClipPlan{"hd1080-throw", "1920x1080 1 throw",
+                      {"scene=throws", "throws=1", "width=1920", "height=1080", "frames=300"}, 300, true}},
+        Clip{ClipPlan{"hd1080-throws-x4", "1920x1080 4 throws",
+                      {"scene=throws", "throws=4", "width=1920", "height=1080", "frames=1200"}, 1200, true}},
     };
 }
 

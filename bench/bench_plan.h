@@ -46,6 +46,12 @@ struct BenchPlan {
     Program other; // the tracker with its reader thread the other way
     Clip hd720, hd1080, noBall;
     Clip longer; // the no-ball clip four times as long, for memory only
+    // The ball still at the start and slowing to rest at the end, where follow mode's
+    // second look at the frames is needed.
+    Clip rest;
+    // One throw, and four throws in a clip four times as long: follow mode keeps every
+    // frame's candidates, so its memory is measured on both.
+    Clip throws, throwsLonger;
 
     // The clips every program is timed on, round after round.
     std::vector<Clip*> timed() { return {&hd720, &hd1080, &noBall}; }

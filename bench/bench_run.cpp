@@ -47,13 +47,15 @@ int runBench(const fs::path& out, int runs)
     context.loadBefore = loadAverage();
     BenchPlan plan = benchPlan();
 
-    context.clipFormat = makeClips(out / "clips", {&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer});
+    context.clipFormat = makeClips(out / "clips", {&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer, &plan.rest,
+                                                   &plan.throws, &plan.throwsLonger});
     const fs::path runDir = freshDir(out / "runs");
     for (Clip* clip : plan.timed())
         clip->processed = processedFrames(*clip, freshDir(runDir / "probe" / clip->plan.name));
     // The serial probe of the 1080p clip doubles as its stage timings.
     context.serialStages = readText(runDir / "probe" / plan.hd1080.plan.name / "stdout");
     checkReadsBackWhole(plan.longer, freshDir(runDir / "probe" / plan.longer.plan.name));
+    plan.rest.processed = processedFrames(plan.rest, freshDir(runDir / "probe" / plan.rest.plan.name));
 
     // Alternating: every round runs each program once per clip, in a rotated order, so a
     // slow spell of the machine spreads over all of them.
@@ -69,11 +71,17 @@ int runBench(const fs::path& out, int runs)
                 runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
             }
         }
+        // The clip where follow mode looks at the frames a second time, priced per frame.
+        runProgram(plan.tracker, plan.rest, runDir);
+        runProgram(plan.follow, plan.rest, runDir);
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
     // The long clip only tells whether memory stays flat: one run each is enough.
     for (const Program* program : {&plan.naive, &plan.tracker, &plan.motion, &plan.follow})
         runProgram(*program, plan.longer, runDir);
+    for (Clip* clip : {&plan.throws, &plan.throwsLonger})
+        for (const Program* program : {&plan.tracker, &plan.follow})
+            runProgram(*program, *clip, runDir);
     // The same for the annotated video, whose encoder holds frames of its own. A clip
     // without a ball has every frame processed.
     plan.longer.processed = plan.longer.plan.frames;
@@ -90,7 +98,8 @@ int runBench(const fs::path& out, int runs)
     std::fputs(table.c_str(), stdout);
     std::fflush(stdout);
     writeText(out / "table.txt", table);
-    writeText(out / "runs.csv", runsCsv({&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer}));
+    writeText(out / "runs.csv", runsCsv({&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer, &plan.rest,
+                                         &plan.throws, &plan.throwsLonger}));
     return 0;
 }
 

@@ -72,7 +72,9 @@ void followRows(Table& table, const BenchPlan& plan)
 {
     table.say("(f) is (c) with tracking=follow");
     table.say(padded("clip", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
-    for (const Clip* clip : plan.timed()) {
+    std::vector<const Clip*> clips = plan.timed();
+    clips.push_back(&plan.rest);
+    for (const Clip* clip : clips) {
         const double c = medianWall(runsOf(*clip, plan.tracker.name)) * 1000.0 / clip->processed;
         const double f = medianWall(runsOf(*clip, plan.follow.name)) * 1000.0 / clip->plan.frames;
         table.say(padded(clip->plan.label, 20)
@@ -95,6 +97,14 @@ void memoryRows(Table& table, const BenchPlan& plan)
     table.say(format("(c) on the no-ball clip four times as long: %.2f times the memory",
                      peakRssMb(runsOf(plan.longer, plan.tracker.name))
                          / peakRssMb(runsOf(plan.noBall, plan.tracker.name))));
+    // Follow mode keeps every frame's candidates: a few dozen bytes each.
+    const double one = peakRssMb(runsOf(plan.throws, plan.follow.name));
+    const double four = peakRssMb(runsOf(plan.throwsLonger, plan.follow.name));
+    table.say(format("(f) on four throws in a clip four times as long: %.2f times the memory of one throw "
+                     "(%.1f MB, %.1f MB)",
+                     four / one, one, four));
+    table.say(format("(c) on the same two clips: %.1f MB, %.1f MB", peakRssMb(runsOf(plan.throws, plan.tracker.name)),
+                     peakRssMb(runsOf(plan.throwsLonger, plan.tracker.name))));
 }
 
 // One pair of rows: the follow runs without and with the video.

@@ -206,7 +206,7 @@ std::vector<std::pair<int, double>> followPoints(const std::string& trackFile)
         std::string field;
         while (std::getline(parts, field, ','))
             fields.push_back(field);
-        if (fields.size() == 9 && fields[2] == "1")
+        if (fields.size() >= 9 && fields[2] == "1")
             points.emplace_back(std::stoi(fields[0]), std::stod(fields[8]));
     }
     return points;

@@ -76,10 +76,12 @@ struct FollowOptions {
     // by a whole factor to between this and twice this, which bounds the tracker's cost and
     // a window's memory; a smaller one is kept as it is.
     double appearanceViewRadius = 12.0;
-    // A ball the background model cannot see moves slowly: at most this many radii a
-    // frame, or its speed where the path handed over where that is faster, times
-    // `appearanceSpeedMargin`.
-    double appearanceBlindSpeed = 0.25;
+    // The fastest the appearance pass follows the ball, in radii a frame, or its speed
+    // where the path handed over where that is faster, times `appearanceSpeedMargin`. A
+    // ball half a radius a frame fast uncovers a quarter of its own area each frame, which
+    // the background model sees: beyond that the path has it, and a faster step is the
+    // tracker jumping to something else.
+    double appearanceBlindSpeed = 0.5;
     double appearanceSpeedMargin = 1.5;
     // How far the followed centre may land from where its motion puts it, in radii: the
     // change of velocity a slow ball takes in a frame (gravity on a pendulum's bob or the

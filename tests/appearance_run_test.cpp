@@ -216,10 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                 [](int f) { return withBall(kCentre + cv::Point2f(1.0f * f, 0.0f)); }, 8, 8},
         RunCase{"GoneLeavesThePlaceToTheBackground", {},
                 [](int f) { return f < 3 ? withBall(kCentre) : scene(); }, 8, 2},
-        // Half a radius a frame from rest: a ball that fast is seen by the background model.
-        RunCase{"CreepsFasterThanABlindBall", {},
-                [](int f) { return withBall(kCentre + cv::Point2f(f < 3 ? 0.0f : 0.5f * kRadius * (f - 2), 0.0f)); },
-                8, 2},
+        // Speeding up from rest by 0.4 radius a frame each frame, smoothly: past three
+        // quarters of a radius a frame (half a radius, and a half more for margin) the
+        // background model sees it, and a step that long is the tracker's jump.
+        RunCase{"SpeedsUpPastABlindBall", {},
+                [](int f) { return withBall(kCentre + cv::Point2f(0.2f * kRadius * f * f, 0.0f)); }, 8, 2},
         // Rolling right at 8 px a frame, then as fast to the left: a knock no slow ball
         // takes without the background model seeing it.
         RunCase{"TurnsAgainstItsMotion", {8.0f, 0.0f},
@@ -265,6 +266,33 @@ TEST(RunStops, WhereTheCentreIsBeyondTheFramesEdge)
     }
     EXPECT_EQ(followed, 2);
 }
+
+struct AnchorCase {
+    const char* name;
+    cv::Point2f offset; // of the path's point from the ball's centre, px
+    bool starts;
+    friend void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunAnchor : public ::testing::TestWithParam<AnchorCase> {};
+
+TEST_P(RunAnchor, IsMovedOntoTheBallsCentreOrRefused)
+{
+    const AnchorCase& c = GetParam();
+    AppearanceRun run(PathAnchor{0, kCentre + c.offset, kRadius, {}}, +1, FollowOptions{});
+    ASSERT_EQ(run.restart(viewOf(withBall(kCentre), 0)), c.starts);
+    if (c.starts) {
+        EXPECT_NEAR(run.centre().x, kCentre.x, 1.0f);
+        EXPECT_NEAR(run.centre().y, kCentre.y, 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, RunAnchor,
+    ::testing::Values(AnchorCase{"OnTheCentre", {0.0f, 0.0f}, true},
+                      // The leading part of a ball, as the background model marks one rolling.
+                      AnchorCase{"OnTheBallsEdge", {0.6f * kRadius, -0.3f * kRadius}, true},
+                      AnchorCase{"BesideTheBall", {3.0f * kRadius, 0.0f}, false}));
 
 TEST(RunStart, RefusesABallOfTheBackgroundsColours)
 {

@@ -166,19 +166,6 @@ PatchLikeness BallAppearance::judge(const cv::Mat& image, cv::Point2f centre) co
     return likeness;
 }
 
-double BallAppearance::extent(const cv::Mat& image, cv::Point2f centre) const
-{
-    cv::Rect inside;
-    const cv::Mat disc = annulusMask(image, centre, 0.0f, kExtentRadii * radius_, inside);
-    if (inside.empty())
-        return 0.0;
-    const cv::Mat patch = image(inside);
-    cv::Mat own;
-    cv::calcBackProject(&patch, 1, kChannels, ownColours_, own, const_cast<const float**>(kRanges), 1.0, true);
-    own &= disc;
-    return std::sqrt(cv::countNonZero(own) / CV_PI);
-}
-
 cv::Point2f BallAppearance::locate(const cv::Mat& image, cv::Point2f around, int reach) const
 {
     return bestPattern(image, around, reach).first;
@@ -201,6 +188,34 @@ std::pair<cv::Point2f, double> BallAppearance::bestPattern(const cv::Mat& image,
                 best = {cv::Point2f(static_cast<float>(at.x + dx), static_cast<float>(at.y + dy)), correlation};
         }
     return best;
+}
+
+double BallAppearance::extent(const cv::Mat& image, cv::Point2f centre) const
+{
+    cv::Rect inside;
+    return std::sqrt(cv::countNonZero(ownColourMask(image, centre, inside)) / CV_PI);
+}
+
+cv::Point2f BallAppearance::centreOfOwnColours(const cv::Mat& image, cv::Point2f around) const
+{
+    cv::Rect inside;
+    const cv::Mat own = ownColourMask(image, around, inside);
+    const cv::Moments moments = cv::moments(own, true);
+    if (moments.m00 <= 0.0)
+        return around;
+    return cv::Point2f(static_cast<float>(inside.x + moments.m10 / moments.m00),
+                       static_cast<float>(inside.y + moments.m01 / moments.m00));
+}
+
+cv::Mat BallAppearance::ownColourMask(const cv::Mat& image, cv::Point2f centre, cv::Rect& inside) const
+{
+    const cv::Mat disc = annulusMask(image, centre, 0.0f, kExtentRadii * radius_, inside);
+    cv::Mat own;
+    if (inside.empty() || ownColours_.empty())
+        return cv::Mat::zeros(inside.size(), CV_8UC1);
+    const cv::Mat patch = image(inside);
+    cv::calcBackProject(&patch, 1, kChannels, ownColours_, own, const_cast<const float**>(kRanges), 1.0, true);
+    return own & disc;
 }
 
 } // namespace bt

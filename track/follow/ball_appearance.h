@@ -32,6 +32,11 @@ public:
     // Compares the disc at `centre` on `image`, of the learned radius, with what was learned.
     PatchLikeness judge(const cv::Mat& image, cv::Point2f centre) const;
 
+    // The centre of the pixels of the ball's own colours within the disc where they are
+    // counted around `around` on `image`; `around` itself where there are none. A ball of
+    // one colour is centred on them whatever part of it `around` lies on.
+    cv::Point2f centreOfOwnColours(const cv::Mat& image, cv::Point2f around) const;
+
     // The pixel within `reach` pixels of `around` on `image` where the disc's pattern best
     // matches the ball's: where the ball's centre is, near a tracker's estimate.
     cv::Point2f locate(const cv::Mat& image, cv::Point2f around, int reach) const;
@@ -41,6 +46,9 @@ private:
     std::pair<cv::Point2f, double> bestPattern(const cv::Mat& image, cv::Point2f around, int reach) const;
     // The radius of a disc of the area of the ball's own colours around `centre`.
     double extent(const cv::Mat& image, cv::Point2f centre) const;
+    // The pixels of the ball's own colours within the disc where they are counted around
+    // `centre`, as a mask over `inside`, the part of its square within the image.
+    cv::Mat ownColourMask(const cv::Mat& image, cv::Point2f centre, cv::Rect& inside) const;
 
     float radius_ = 0.0f;
     cv::Mat ballHistogram_;

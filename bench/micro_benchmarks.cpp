@@ -3,6 +3,8 @@
 //
 //   micro-benchmarks [Google Benchmark flags]
 
+#include "detect/ball_measure.h"
+#include "motion/motion_analysis.h"
 #include "outputs/ball_trail.h"
 #include "io/frame_queue.h"
 #include "settings/settings.h"
@@ -85,5 +87,48 @@ void frameQueueHandOver(benchmark::State& state)
 BENCHMARK(frameQueueHandOver)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The ball measured from the picture, as follow mode measures every candidate in pass
+// one and classic mode with motion every accepted box: a lit ball of the given diameter
+// on a plain background, the box a few pixels loose.
+void ballMeasurement(benchmark::State& state)
+{
+    const double diameter = static_cast<double>(state.range(0));
+    const int side = static_cast<int>(diameter * 3 + 20);
+    cv::Mat frame(side, side, CV_8UC3, cv::Scalar(70, 60, 45));
+    const cv::Point centre(side / 2, side / 2);
+    cv::circle(frame, centre, cvRound(diameter / 2), cv::Scalar(30, 110, 235), cv::FILLED, cv::LINE_AA);
+    cv::circle(frame, centre + cv::Point(-cvRound(diameter / 8), -cvRound(diameter / 8)), cvRound(diameter / 4),
+               cv::Scalar(120, 190, 255), cv::FILLED, cv::LINE_AA);
+    const int box = cvRound(diameter) + 6;
+    const cv::Rect around(centre.x - box / 2, centre.y - box / 2, box, box);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measureBall(frame, around));
+}
+BENCHMARK(ballMeasurement)->Arg(12)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// The motion analysis once the loop is over: a ball bouncing for the given number of
+// frames at 30 fps, cut into flights and fitted.
+void motionAnalysis(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    std::vector<TrackPoint> points;
+    cv::RNG random(3);
+    double y = 60.0, vy = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        const double dt = 1.0 / 30.0;
+        vy += 900.0 * dt;
+        y += vy * dt;
+        if (y > 340.0) {
+            y = 680.0 - y;
+            vy = -0.85 * vy;
+        }
+        const cv::Point2d p(40.0 + 3.0 * f + random.gaussian(0.2), y + random.gaussian(0.2));
+        points.push_back(TrackPoint{MotionSample{f, f / 30.0, p}, 0, 24.0, std::nullopt});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analyseMotion(points, MotionTiming{TimeSource::Video, 30.0}, AnalysisOptions{}));
+}
+BENCHMARK(motionAnalysis)->Arg(300)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

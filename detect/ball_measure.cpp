@@ -17,7 +17,7 @@ constexpr int kMaxRays = 72;
 constexpr double kTukey = 4.685;        // Tukey's constant, in robust standard deviations
 constexpr double kMinSpread = 0.25;     // px: edge points are never taken to be better than this
 constexpr double kMinInliers = 0.4;     // share of the rays that must agree on the circle
-constexpr int kIterations = 12;
+constexpr int kIterations = 8;
 // What a still ball's edges look like (measured on drawn balls, 10 to 60 px, lit from
 // one side, on plain and textured backgrounds): the sharpest quarter at most 2.5 px wide,
 // the circle within 1 px of three quarters of them, and no second harmonic above 0.3 px or 3%
@@ -28,9 +28,9 @@ constexpr double kMinCircleInliers = 0.75;
 constexpr double kMaxHarmonicPx = 0.3;
 constexpr double kMaxHarmonicShare = 0.03;
 
-// The region's colour gradient, per channel: gx and gy interleaved.
+// The region's colour gradient, per channel.
 struct Gradient {
-    cv::Mat g; // CV_32FC(2 * channels)
+    cv::Mat gx, gy; // CV_32FC(channels)
     cv::Mat colour; // the region as floating point, for the edges' crossings
     int channels = 1;
     cv::Point offset;
@@ -44,18 +44,9 @@ Gradient gradientOf(const cv::Mat& region, cv::Point offset)
     cv::Mat floating;
     region.convertTo(floating, CV_32F);
     gradient.colour = floating;
-    cv::Mat gx, gy;
     // Central differences: smoothing along a curved edge would pull its peak inwards.
-    cv::Sobel(floating, gx, CV_32F, 1, 0, 1, 0.5);
-    cv::Sobel(floating, gy, CV_32F, 0, 1, 1, 0.5);
-    std::vector<cv::Mat> planes, xs, ys;
-    cv::split(gx, xs);
-    cv::split(gy, ys);
-    for (int c = 0; c < gradient.channels; ++c) {
-        planes.push_back(xs[c]);
-        planes.push_back(ys[c]);
-    }
-    cv::merge(planes, gradient.g);
+    cv::Sobel(floating, gradient.gx, CV_32F, 1, 0, 1, 0.5);
+    cv::Sobel(floating, gradient.gy, CV_32F, 0, 1, 1, 0.5);
     return gradient;
 }
 
@@ -65,20 +56,19 @@ double radialDerivative(const Gradient& gradient, cv::Point2d p, cv::Point2d dir
 {
     const double x = p.x - gradient.offset.x, y = p.y - gradient.offset.y;
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    if (x0 < 0 || y0 < 0 || x0 + 1 >= gradient.g.cols || y0 + 1 >= gradient.g.rows)
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= gradient.gx.cols || y0 + 1 >= gradient.gx.rows)
         return 0.0;
     const double fx = x - x0, fy = y - y0;
-    const int n = 2 * gradient.channels;
-    const float* r0 = gradient.g.ptr<float>(y0) + x0 * n;
-    const float* r1 = gradient.g.ptr<float>(y0 + 1) + x0 * n;
+    const int n = gradient.channels;
+    const float* x00 = gradient.gx.ptr<float>(y0) + x0 * n;
+    const float* x10 = gradient.gx.ptr<float>(y0 + 1) + x0 * n;
+    const float* y00 = gradient.gy.ptr<float>(y0) + x0 * n;
+    const float* y10 = gradient.gy.ptr<float>(y0 + 1) + x0 * n;
     double sum = 0.0;
-    for (int c = 0; c < gradient.channels; ++c) {
-        double along = 0.0;
-        for (int k = 0; k < 2; ++k) {
-            const int i = 2 * c + k;
-            const double v = (1 - fy) * ((1 - fx) * r0[i] + fx * r0[n + i]) + fy * ((1 - fx) * r1[i] + fx * r1[n + i]);
-            along += v * (k == 0 ? direction.x : direction.y);
-        }
+    for (int c = 0; c < n; ++c) {
+        const double gx = (1 - fy) * ((1 - fx) * x00[c] + fx * x00[n + c]) + fy * ((1 - fx) * x10[c] + fx * x10[n + c]);
+        const double gy = (1 - fy) * ((1 - fx) * y00[c] + fx * y00[n + c]) + fy * ((1 - fx) * y10[c] + fx * y10[n + c]);
+        const double along = gx * direction.x + gy * direction.y;
         sum += along * along;
     }
     return std::sqrt(sum);
@@ -162,7 +152,7 @@ double distanceFromCircle(const Circle& o, cv::Point2d p)
 std::vector<EdgePoint> castRays(const Gradient& gradient, const Circle& circle, double reach)
 {
     const int rays =
-        std::clamp(static_cast<int>(std::lround(2.0 * CV_PI * circle.radius / 1.5)), kMinRays, kMaxRays);
+        std::clamp(static_cast<int>(std::lround(2.0 * CV_PI * circle.radius / 2.0)), kMinRays, kMaxRays);
     std::vector<EdgePoint> edges;
     std::vector<double> profile;
     const double inner = std::max(1.0, circle.radius - reach);
@@ -328,41 +318,33 @@ bool sharpBall(const std::vector<EdgePoint>& edges, const Fit& fit)
 // border more than Otsu's threshold, the blob of them nearest the box's centre, its
 // centroid and the radius its second moment across its long axis gives. Nothing when
 // no such blob is found.
-bool circleFromColours(const cv::Mat& region, cv::Point2d boxCentre, Circle& outline)
+bool circleFromColours(const cv::Mat& floating, cv::Point2d boxCentre, Circle& outline)
 {
-    cv::Mat floating;
-    region.convertTo(floating, CV_32F);
-    std::vector<cv::Vec3f> border;
-    const int channels = region.channels();
-    for (int y = 0; y < floating.rows; ++y)
-        for (int x = 0; x < floating.cols; ++x) {
-            if (y != 0 && x != 0 && y != floating.rows - 1 && x != floating.cols - 1)
-                continue;
-            const float* px = floating.ptr<float>(y) + x * channels;
-            border.push_back(cv::Vec3f(px[0], channels > 1 ? px[1] : px[0], channels > 2 ? px[2] : px[0]));
+    const int channels = floating.channels();
+    // The border's median colour, channel by channel.
+    cv::Scalar background;
+    std::vector<float> values;
+    for (int c = 0; c < channels; ++c) {
+        values.clear();
+        for (int y = 0; y < floating.rows; ++y) {
+            const float* row = floating.ptr<float>(y);
+            const int step = y == 0 || y == floating.rows - 1 ? 1 : floating.cols - 1;
+            for (int x = 0; x < floating.cols; x += step)
+                values.push_back(row[x * channels + c]);
         }
-    cv::Vec3f background;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<float> values;
-        for (const cv::Vec3f& v : border)
-            values.push_back(v[c]);
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         background[c] = values[values.size() / 2];
     }
-    cv::Mat distance(floating.size(), CV_8UC1);
-    for (int y = 0; y < floating.rows; ++y)
-        for (int x = 0; x < floating.cols; ++x) {
-            const float* px = floating.ptr<float>(y) + x * channels;
-            double sum = 0.0;
-            for (int c = 0; c < 3; ++c) {
-                const double d = px[std::min(c, channels - 1)] - background[c];
-                sum += d * d;
-            }
-            distance.at<std::uint8_t>(y, x) = cv::saturate_cast<std::uint8_t>(std::sqrt(sum));
-        }
+    cv::Mat difference, squares, summed, distance;
+    cv::subtract(floating, background, difference);
+    cv::multiply(difference, difference, squares);
+    cv::transform(squares, summed, cv::Mat(1, channels, CV_32F, cv::Scalar(1.0)));
+    cv::sqrt(summed, summed);
+    summed.convertTo(distance, CV_8U);
     cv::Mat mask, labels, stats, centroids;
     cv::threshold(distance, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    // The serial labelling: the region is small, threads would only add their start-up.
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S, cv::CCL_SAUF);
     int best = 0;
     double bestDistance = 0.0;
     for (int label = 1; label < count; ++label) {
@@ -407,7 +389,7 @@ BallMeasurement measureBall(const cv::Mat& frame, const cv::Rect& approximateBox
 
     Circle start{boxCentre, boxRadius};
     Circle coloured;
-    if (circleFromColours(frame(region), boxCentre - cv::Point2d(region.tl()), coloured)) {
+    if (circleFromColours(gradient.colour, boxCentre - cv::Point2d(region.tl()), coloured)) {
         coloured.centre += cv::Point2d(region.tl());
         if (coloured.radius > 0.3 * boxRadius && coloured.radius < 1.5 * boxRadius)
             start = coloured;

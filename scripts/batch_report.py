@@ -41,6 +41,8 @@ STATUS_FILE = ".track-all-status"
 FIGURES = [
     ("points", "points tracked"),
     ("ball_share", "ball in frames"),
+    ("confidence", "mean confidence"),
+    ("main_flight", "main flight"),
     ("launch_speed", "launch speed"),
     ("launch_angle", "launch angle"),
     ("gravity", "gravity"),
@@ -52,8 +54,9 @@ Usage: track-page OUT
 
 Writes OUT/index.html from OUT/summary.csv and the clip folders OUT/<clip>/:
 one row per clip, led by the figures of its track.csv and motion.json with
-their units (points tracked, the share of frames with the ball, launch speed
-and angle, gravity, the fit's residual), then the other columns of
+their units (points tracked, the share of frames with the ball, the mean
+confidence, the main flight, launch speed and angle, gravity, the fit's
+residual), then the other columns of
 summary.csv, thumbnails of ball_trail.png and ball_path.png (each opens the
 full picture), and links to the folder, tracker.log, motion.png and the
 annotated video (ball_track.mp4 or ball_track.avi) when present. Clips whose
@@ -230,7 +233,7 @@ def page_clip(out, header, record):
         "status": status,
         "failed": status != "0",
         "fields": fields,
-        "figures": clip_figures(read_visible(folder), motion or {}),
+        "figures": clip_figures(read_visible(folder), motion or {}, read_confidence(folder)),
         "link": quote(fs(name), safe=""),
         "pictures": [picture for picture in ("ball_trail.png", "ball_path.png")
                      if has_content(folder + "/" + picture)],
@@ -241,7 +244,7 @@ def page_clip(out, header, record):
     }
 
 
-def clip_figures(visible, motion):
+def clip_figures(visible, motion, mean_confidence=None):
     """The page's leading figures of one clip, by key: the number to sort by, its
     text, its unit and, for gravity, its standard error. Points and their share
     of the frames come from track.csv (every frame with the ball), else from
@@ -258,6 +261,13 @@ def clip_figures(visible, motion):
     add("points", points, "")
     if points is not None and frames:
         add("ball_share", 100 * points / frames, "%", digits=3)
+    add("confidence", mean_confidence, "", digits=3)
+    flight = main_flight(motion)
+    if flight is not None:
+        # Sorted by its length; shown with the frames it spans.
+        figures["main_flight"] = {"value": "%.6g" % flight[2],
+                                  "text": "%d points, frames %d-%d" % (flight[2], flight[0], flight[1]),
+                                  "unit": "", "error": None}
     if number(motion.get("launch_speed_m_s")) is not None:
         add("launch_speed", number(motion.get("launch_speed_m_s")), "m/s")
     else:
@@ -287,6 +297,44 @@ def read_visible(folder):
     column = rows[0].index("visible")
     rows = [row for row in rows[1:] if row]
     return (sum(1 for row in rows if len(row) > column and row[column] == "1"), len(rows))
+
+
+def read_confidence(folder):
+    """The mean of track.csv's confidence column over the frames with the ball;
+    None without the column or such a frame."""
+    try:
+        with open(fs(folder + "/track.csv"), "rb") as file:
+            rows = list(csv.reader(io.StringIO(text(file.read()), newline="")))
+    except (OSError, csv.Error):
+        return None
+    if not rows or "confidence" not in rows[0]:
+        return None
+    column = rows[0].index("confidence")
+    values = [number_text(row[column]) for row in rows[1:] if len(row) > column]
+    values = [value for value in values if value is not None]
+    return sum(values) / len(values) if values else None
+
+
+def number_text(field):
+    """A finite number written in a CSV field, else None."""
+    try:
+        value = float(field)
+    except ValueError:
+        return None
+    return value if math.isfinite(value) else None
+
+
+def main_flight(motion):
+    """(first frame, last frame, points) of motion.json's main flight; None when
+    it names none or the entry is not whole."""
+    index, flights = motion.get("main_flight"), motion.get("flights")
+    if not isinstance(index, (int, float)) or isinstance(index, bool) or not isinstance(flights, list):
+        return None
+    if index != int(index) or not 0 <= index < len(flights) or not isinstance(flights[int(index)], dict):
+        return None
+    flight = flights[int(index)]
+    values = [number(flight.get(key)) for key in ("first_frame", "last_frame", "points")]
+    return None if None in values else tuple(int(value) for value in values)
 
 
 def read_motion(folder):

@@ -215,8 +215,9 @@ grep -q "data-column=\"gravity\" data-value=\"$gravity\">$gravity &plusmn; [0-9.
     "$work/real/index.html" || fail "the page does not show the measured gravity $gravity with its error and unit"
 grep -q 'throw.avi/ball_path.png' "$work/real/index.html" || fail "the page has no ball_path.png thumbnail"
 
-# --- Follow mode with the track file: points tracked and their share of the
-# frames come from track.csv, every frame where the ball was found.
+# --- Follow mode with the track file: points tracked, their share of the
+# frames and their mean confidence come from track.csv, every frame where the
+# ball was found.
 printf 'tracking=follow\ntrack file=true\n' >"$work/follow-settings.txt"
 run_track_all follow -o follow -s follow-settings.txt throws
 [ "$status" -eq 0 ] || fail "the follow run exited with $status"
@@ -229,7 +230,7 @@ for cell in "points\" data-value=\"$1\">$1<" "ball_share\" data-value=\"$2\">$3%
     grep -q -F "<td class=\"number\" data-column=\"$cell/td>" "$work/follow/index.html" ||
         fail "no cell '$cell' on the follow run's page, from its track.csv"
 done
-expected="clip status points ball_share slope intercept r_squared speed "
+expected="clip status points ball_share confidence slope intercept r_squared speed "
 [ "$(headings "$work/follow/index.html")" = "$expected" ] ||
     fail "the follow run's page has the columns '$(headings "$work/follow/index.html")', expected '$expected'"
 

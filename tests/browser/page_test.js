@@ -54,8 +54,8 @@ function check(condition, message) {
 }
 
 // The page's leading figures, in order, and the summary's motion columns, which
-// they show.
-const FIGURES = ['points', 'ball_share', 'launch_speed', 'launch_angle', 'gravity', 'fit_residual'];
+// they show. The run tracks in classic mode, so there is no confidence column.
+const FIGURES = ['points', 'ball_share', 'main_flight', 'launch_speed', 'launch_angle', 'gravity', 'fit_residual'];
 const MOTION_COLUMNS = ['launch_speed_m_s', 'launch_angle_deg', 'gravity_m_s2'];
 
 // Checks that a shown figure is `expected` to six significant digits, followed by `unit`.
@@ -87,6 +87,10 @@ function checkFigures(out, record, cells, header) {
   }
   checkFigure(`points of ${record[0]}`, cells.points, points, '');
   checkFigure(`ball share of ${record[0]}`, cells.ball_share, points !== undefined && frames ? 100 * points / frames : null, '%');
+  const flight = Number.isInteger(motion.main_flight) ? motion.flights?.[motion.main_flight] : undefined;
+  const flightText = flight ? `${flight.points} points, frames ${flight.first_frame}-${flight.last_frame}` : '';
+  check((cells.main_flight?.text ?? '') === flightText,
+    `main flight of ${record[0]} shows "${cells.main_flight?.text}", expected "${flightText}"`);
   const metric = motion.launch_speed_m_s !== null && motion.launch_speed_m_s !== undefined;
   checkFigure(`launch speed of ${record[0]}`, cells.launch_speed,
     metric ? motion.launch_speed_m_s : motion.launch_speed_px_s, metric ? ' m/s' : ' px/s');

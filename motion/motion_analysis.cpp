@@ -89,9 +89,13 @@ MotionModel chooseModel(MotionAnalysis& analysis, std::optional<PendulumFit>& sw
                                  roll->rmsOffLinePx, roll->angleFromHorizontalDeg);
         return MotionModel::Rolling;
     }
-    analysis.reason = format("The track is %.0f flights between contacts and gaps; it neither swings about a mean "
-                             "position (%.0f crossings) nor keeps to a straight line.",
-                             static_cast<double>(analysis.flights.size()), swing ? swing->crossings : 0);
+    const double flights = static_cast<double>(analysis.flights.size());
+    analysis.reason = format(flights == 1.0 ? "The track is %.0f flight; it neither swings about a mean position "
+                                              "(%.0f crossings) nor keeps to a straight line."
+                                            : "The track is %.0f flights between contacts and gaps; it neither "
+                                              "swings about a mean position (%.0f crossings) nor keeps to a "
+                                              "straight line.",
+                             flights, swing ? swing->crossings : 0);
     return MotionModel::Flight;
 }
 

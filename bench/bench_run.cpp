@@ -55,7 +55,7 @@ int runBench(const fs::path& out, int runs)
     // The serial probe of the 1080p clip doubles as its stage timings.
     context.serialStages = readText(runDir / "probe" / plan.hd1080.plan.name / "stdout");
     checkReadsBackWhole(plan.longer, freshDir(runDir / "probe" / plan.longer.plan.name));
-    plan.rest.processed = processedFrames(plan.rest, freshDir(runDir / "probe" / plan.rest.plan.name));
+    checkReadsBackWhole(plan.rest, freshDir(runDir / "probe" / plan.rest.plan.name));
 
     // Alternating: every round runs each program once per clip, in a rotated order, so a
     // slow spell of the machine spreads over all of them.
@@ -71,8 +71,8 @@ int runBench(const fs::path& out, int runs)
                 runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
             }
         }
-        // The clip where follow mode looks at the frames a second time, priced per frame.
-        runProgram(plan.tracker, plan.rest, runDir);
+        // The clip where follow mode looks at the frames a second time, priced per frame
+        // against classic mode on the clip of the same size (classic mode stops early here).
         runProgram(plan.follow, plan.rest, runDir);
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }

@@ -72,14 +72,19 @@ void followRows(Table& table, const BenchPlan& plan)
 {
     table.say("(f) is (c) with tracking=follow");
     table.say(padded("clip", 20) + "frames   (c) ms/fr   (f) ms/fr   (f)/(c) per frame");
-    std::vector<const Clip*> clips = plan.timed();
-    clips.push_back(&plan.rest);
-    for (const Clip* clip : clips) {
+    for (const Clip* clip : plan.timed()) {
         const double c = medianWall(runsOf(*clip, plan.tracker.name)) * 1000.0 / clip->processed;
         const double f = medianWall(runsOf(*clip, plan.follow.name)) * 1000.0 / clip->plan.frames;
         table.say(padded(clip->plan.label, 20)
                   + format("%6.0f  %10.2f  %10.2f  %10.2f", clip->plan.frames, c, f, f / c));
     }
+    // Classic mode leaves this clip early; its time per frame on the clip of the same size
+    // is the measure.
+    const double c = medianWall(runsOf(plan.hd1080, plan.tracker.name)) * 1000.0 / plan.hd1080.processed;
+    const double f = medianWall(runsOf(plan.rest, plan.follow.name)) * 1000.0 / plan.rest.plan.frames;
+    table.say(padded(plan.rest.plan.label, 20)
+              + format("%6.0f  %10.2f  %10.2f  %10.2f", plan.rest.plan.frames, c, f, f / c)
+              + "   ((c) of 1920x1080: it stops early here)");
 }
 
 void memoryRows(Table& table, const BenchPlan& plan)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,69 @@ TEST(MotionModelKey, AnUnknownModelStopsTheRunAtStartUp)
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, "Error: setting \"motion model\": must be auto, flight, pendulum or rolling\n");
     EXPECT_FALSE(fileExists(dir.file("motion.json")));
+}
+
+TEST(MotionModelKey, APendulumLengthMustBePositive)
+{
+    TempDir dir;
+    makeClip(dir.file("clip.avi"), {"frames=10", "width=160", "height=120"});
+    writeFile(dir.file("tracker config.txt"), "motion=true\npendulum length=-0.5\n");
+    const ProcessResult result = runTracker(dir.file("clip.avi"), dir.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "Error: setting \"pendulum length\": must be a positive number\n");
+}
+
+// ---- the track file's measured columns ------------------------------------------------------
+
+// The rows of a CSV text after its header, each split at its commas.
+std::vector<std::vector<std::string>> csvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields(1);
+        for (char ch : line) {
+            if (ch == ',')
+                fields.emplace_back();
+            else
+                fields.back() += ch;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(MeasuredColumns, FollowModeTrackFileCarriesTheMeasuredCentreAndDiameter)
+{
+    TempDir dir;
+    makeClip(dir.file("clip.avi"), {"scene=rolling"});
+    writeFile(dir.file("tracker config.txt"), "tracking=follow\ntrack file=true\n");
+    const ProcessResult result = runTracker(dir.file("clip.avi"), dir.path());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const double drawn = json::parse(readFile(dir.file("clip.avi.truth.json")))["diameter_px"].get<double>();
+    // The truth has one row per frame: frame,visible,x,y,r,...
+    const std::vector<std::vector<std::string>> truth = csvRows(readFile(dir.file("clip.avi.csv")));
+    int visible = 0, measured = 0;
+    for (const std::vector<std::string>& row : csvRows(readFile(dir.file("track.csv")))) {
+        ASSERT_EQ(row.size(), 12u);
+        const bool empty = row[9].empty() && row[10].empty() && row[11].empty();
+        if (row[2] != "1") {
+            EXPECT_TRUE(empty) << "frame " << row[0];
+            continue;
+        }
+        ++visible;
+        if (empty)
+            continue;
+        ++measured;
+        const std::vector<std::string>& t = truth.at(std::stoul(row[0]));
+        EXPECT_NEAR(std::stod(row[9]), std::stod(t[2]), 0.3) << "frame " << row[0];
+        EXPECT_NEAR(std::stod(row[10]), std::stod(t[3]), 0.3) << "frame " << row[0];
+        EXPECT_NEAR(std::stod(row[11]), drawn, std::max(0.02 * drawn, 0.3)) << "frame " << row[0];
+    }
+    EXPECT_GT(visible, 40);
+    EXPECT_GE(measured * 10, visible * 9);
 }
 
 TEST(MotionModelKey, ANamedModelIsFittedWhateverTheMotion)

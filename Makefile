@@ -69,6 +69,14 @@ BENCH_DIR ?= bench-out
 bench: build
 	$(BUILD_DIR)/bench/bench-run $(BENCH_DIR)
 
+# The learned detector trained from scratch on the CPU: generated scenes, and half of the
+# labelled clips when they are there; writes models/detector.onnx and its hash. torch, onnx
+# and OpenCV's Python module are needed here only, so this target installs them itself.
+.PHONY: train
+train: build
+	sh scripts/install-deps python3-torch python3-onnx python3-opencv
+	sh scripts/train $(BUILD_DIR) $(EVAL_CLIPS)
+
 # Both tracking modes against hand-checked labels: precision, recall, F1 and run time per
 # clip and overall. Not part of `make test`: the clips live outside the project.
 EVAL_CLIPS ?= ../shared/clips

@@ -1,5 +1,7 @@
 #include "app/run_choices.h"
 
+#include "detect/model_file.h"
+
 #include "outputs/annotated_video.h"
 #include "outputs/ball_trail.h"
 #include "outputs/debug_overlay.h"
@@ -67,10 +69,28 @@ FollowChoices followChoices(const FeatureSettings& features)
 
 } // namespace
 
+std::shared_ptr<LearnedDetector> makeLearnedDetector(const FeatureSettings& features)
+{
+    LearnedDetectorOptions options;
+    options.modelPath = features.detectorModel.value_or(defaultModelPath());
+    options.minRadius = features.detectorMinRadius.value_or(options.minRadius);
+    options.threshold = static_cast<float>(features.detectorThreshold.value_or(options.threshold));
+    try {
+        return std::make_shared<LearnedDetector>(options);
+    } catch (const ModelFileError& error) {
+        // A model named by the user is that key's fault; the shipped one is the detector's.
+        throw SettingsError(features.detectorModel ? "detector model" : "detector", error.what());
+    }
+}
+
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
 {
-    if (features.tracking == TrackingMode::Follow)
-        return makeFollowTracker(settings, followChoices(features));
+    if (features.tracking == TrackingMode::Follow) {
+        FollowChoices choices = followChoices(features);
+        if (features.detector == DetectorKind::Learned)
+            choices.detector = makeLearnedDetector(features);
+        return makeFollowTracker(settings, choices);
+    }
     return makeClassicTracker(settings);
 }
 

@@ -1,6 +1,7 @@
 // What a run does, chosen once at start-up from the settings: the mode and the outputs.
 #pragma once
 
+#include "detect/learned_detector.h"
 #include "track/ball_tracker.h"
 #include "settings/feature_settings.h"
 #include "outputs/frame_output.h"
@@ -16,7 +17,12 @@ struct VideoTiming {
     double nominalFrameRate = 0.0; // the container's frames per second, 0 when unknown
 };
 
-// The tracker of the mode the settings name.
+// The learned detector the settings name (their model, else the one beside the binary).
+// Throws SettingsError for "detector model", or "detector" for the default model, when
+// the model is missing, does not match its hash file or cannot be run.
+std::shared_ptr<LearnedDetector> makeLearnedDetector(const FeatureSettings& features);
+
+// The tracker of the mode the settings name; throws SettingsError as makeLearnedDetector.
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features);
 
 // Every output the settings ask for, in the order they are finished: the report, the

@@ -189,11 +189,19 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
         return kExitBadSetting;
     }
 
+    // A model the learned detector cannot use is a setting's fault, found before any output.
+    std::unique_ptr<BallTracker> tracker;
+    try {
+        tracker = makeTracker(settings, features);
+    } catch (const SettingsError& error) {
+        err << "Error: setting \"" << error.key << "\": " << error.what() << std::endl;
+        return kExitBadSetting;
+    }
     // Everything the run does is chosen here, once: the mode and every output.
     Run run{options,
             video,
             settings,
-            makeTracker(settings, features),
+            std::move(tracker),
             RunOutputs(makeFrameOutputs(settings, features, VideoTiming{video.nominalFrameRate()})),
             FrameClock(features.frameRate, video.nominalFrameRate()),
             ProgressLine(err, options.progressLine, video.frameCount())};

@@ -6,10 +6,14 @@
 #include "settings/settings.h"
 
 #include <optional>
+#include <string>
 
 namespace bt {
 
 enum class TrackingMode { Classic, Follow };
+
+// Where follow mode's candidates come from: the background model's blobs or the network.
+enum class DetectorKind { Blobs, Learned };
 
 // Which motion the analysis describes; Auto lets it choose.
 enum class MotionModelSetting { Auto, Flight, Pendulum, Rolling };
@@ -48,6 +52,10 @@ struct FeatureSettings {
     double minConfidence = kDefaultMinConfidence; // "min confidence": follow mode's points below are left out
     std::optional<BallAtSetting> ballAt;   // "ball at": FRAME,X,Y the path passes near
     std::optional<SearchAreaSetting> searchArea; // "search area": X,Y,W,H candidates must lie in
+    DetectorKind detector = DetectorKind::Blobs; // "detector": blobs or learned (follow mode)
+    std::optional<std::string> detectorModel;    // "detector model": another network file
+    std::optional<double> detectorMinRadius;     // "detector min radius": smallest ball, px
+    std::optional<double> detectorThreshold;     // "detector threshold": least heat kept, 0..1
 };
 
 // Converts the opt-in keys in a fixed order; an absent key keeps its default. Throws

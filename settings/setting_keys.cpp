@@ -7,6 +7,12 @@ namespace bt {
 namespace {
 
 // Two scales could disagree; the user must say which one holds.
+void unitHeat(const SettingsRecords& records)
+{
+    if (*records.features.detectorThreshold >= 1.0)
+        throw SettingsError("detector threshold", "must be below 1");
+}
+
 void oneScale(const SettingsRecords& records)
 {
     if (records.features.ballDiameter && records.features.pixelsPerMetre)
@@ -43,6 +49,15 @@ std::vector<SettingKey> settingKeys()
                 "must be classic or follow"),
          "classic or follow: how the ball is followed"},
         {"annotated video", nullptr, flag(&F::annotatedVideo), "exactly true writes the clip with the track drawn"},
+        {"detector", nullptr,
+         choice(&F::detector, {{"blobs", DetectorKind::Blobs}, {"learned", DetectorKind::Learned}},
+                "must be blobs or learned"),
+         "blobs or learned: where follow mode's candidates come from"},
+        {"detector model", nullptr, text(&F::detectorModel), "the learned detector's network file, with its .sha256"},
+        {"detector min radius", nullptr, positive(&F::detectorMinRadius),
+         "px: the smallest ball the learned detector must find (sets its working size), default 4"},
+        {"detector threshold", nullptr, checked(positive(&F::detectorThreshold), unitHeat),
+         "the least heat a learned candidate needs, 0..1, default 0.5"},
         {"motion model", nullptr,
          choice(&F::motionModel,
                 {{"auto", MotionModelSetting::Auto},

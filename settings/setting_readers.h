@@ -89,6 +89,17 @@ SettingReader positive(std::optional<double> Record::*field)
             }};
 }
 
+// Any non-empty text, kept as it is (such as a file's path).
+template <typename Record>
+SettingReader text(std::optional<std::string> Record::*field)
+{
+    return {RecordOf<Record>::part, [field](const std::string& value, SettingsRecords& records, std::ostream&) {
+                if (value.empty())
+                    throw std::invalid_argument("must not be empty");
+                RecordOf<Record>::in(records).*field = value;
+            }};
+}
+
 // One of a few exact words; any other value is refused with `refusal`.
 template <typename Record, typename Value>
 SettingReader choice(Value Record::*field, std::vector<std::pair<std::string, Value>> words, const char* refusal)

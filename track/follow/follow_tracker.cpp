@@ -28,6 +28,13 @@ public:
     TrackStep update(const FrameDetection& detection, TrackHooks& hooks) override
     {
         stage_->update(detection, hooks);
+        if (choices_.detector) {
+            // The network answers for the frame before this one.
+            clip_.addFrame({});
+            for (const BallCandidate& ball : choices_.detector->push(detection.frame))
+                clip_.addToFrame(clip_.frameCount() - 2, ball);
+            return TrackStep::Continue;
+        }
         FrameCandidates candidates = finder_.find(detection);
         if (const std::optional<BallObservation> picked = stage_->accepted())
             addPick(detection, *picked, candidates);
@@ -45,6 +52,9 @@ public:
 
     BallPath decide(const std::string& videoPath) override
     {
+        if (choices_.detector && clip_.frameCount() > 0)
+            for (const BallCandidate& ball : choices_.detector->finish())
+                clip_.addToFrame(clip_.frameCount() - 1, ball);
         BallPath path = decidePath(clip_, choices_.options, choices_.hints);
         if (choices_.extension) {
             const std::vector<ExtensionStart> starts =

@@ -1,9 +1,11 @@
 // Follow mode: the ball's path decided over the whole clip. Pass one keeps, for every
-// frame, the ball-like candidates and the per-frame stage's pick; once the clip is seen,
+// frame, the ball-like candidates and the per-frame stage's pick (or, with a learned
+// detector, the network's candidates alone); once the clip is seen,
 // the path is chosen from those plain lists and, where an appearance pass is given, from
 // what it finds in the frames the background model could not see the ball on.
 #pragma once
 
+#include "detect/learned_detector.h"
 #include "settings/follow_options.h"
 #include "track/ball_tracker.h"
 #include "track/follow/path_decision.h"
@@ -19,6 +21,7 @@ struct FollowChoices {
     PathHints hints;
     float minConfidence = 0.0f;            // points below it are not reported
     std::shared_ptr<PathExtension> extension; // null: no appearance pass
+    std::shared_ptr<LearnedDetector> detector; // null: the background model's blobs
 };
 
 // Follows the ball with `settings` bounding what a ball may look like; never stops the

@@ -16,6 +16,8 @@ BenchPlan benchPlan()
         Program{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"},
         Program{"follow 2 cores", BALL_TRACKER_BIN, "tracking=follow\n", {"taskset", "-c", "0,1"}},
         threaded ? Program{"serial", SERIAL_TRACKER_BIN} : Program{"threaded", THREADED_TRACKER_BIN},
+        Program{"learned", BALL_TRACKER_BIN, "tracking=follow\ndetector=learned\n"},
+        Program{"learned 2 cores", BALL_TRACKER_BIN, "tracking=follow\ndetector=learned\n", {"taskset", "-c", "0,1"}},
         Clip{ClipPlan{"hd720", "1280x720", {"width=1280", "height=720", "frames=300", "enter=5", "exit=290"}, 300,
                       true}},
         Clip{ClipPlan{"hd1080", "1920x1080", {"width=1920", "height=1080", "frames=300", "enter=5", "exit=290"},

@@ -44,6 +44,7 @@ struct BenchPlan {
     Program decode, naive, tracker, follow, motion;
     Program followTwoCores; // follow pinned to the first two cores
     Program other; // the tracker with its reader thread the other way
+    Program learned, learnedTwoCores; // follow mode with the learned detector, on 1080p only
     Clip hd720, hd1080, noBall;
     Clip longer; // the no-ball clip four times as long, for memory only
     // The ball still at the start and slowing to rest at the end, where follow mode's

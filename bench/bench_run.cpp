@@ -10,6 +10,8 @@
 //   (c) ball-tracker     the tracker as shipped
 //   (d) motion           the tracker with "track file" and "motion" on
 //   (f) follow           the tracker with tracking=follow, which reads every frame
+//   (l) learned          (f) with detector=learned, on the 1080p clip, on every core and
+//                        under taskset -c 0,1
 // and the tracker with its reader thread in the other position from the one (c)
 // takes on this machine, and (f) with "annotated video" on over the 1080p clip, on
 // every core and, beside (f) itself, on two (taskset -c 0,1). Prints
@@ -69,6 +71,8 @@ int runBench(const fs::path& out, int runs)
                 runAnnotated(plan.follow, *clip, runDir);
                 runProgram(plan.followTwoCores, *clip, runDir);
                 runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
+                runProgram(plan.learned, *clip, runDir);
+                runProgram(plan.learnedTwoCores, *clip, runDir);
             }
         }
         // The clip where follow mode looks at the frames a second time, priced per frame

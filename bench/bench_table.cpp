@@ -87,6 +87,21 @@ void followRows(Table& table, const BenchPlan& plan)
               + "   ((c) of 1920x1080: it stops early here)");
 }
 
+// The learned detector runs a network on every frame: frames per second, decoding included.
+void learnedRows(Table& table, const BenchPlan& plan)
+{
+    const Clip& clip = plan.hd1080;
+    const double f = medianWall(runsOf(clip, plan.follow.name));
+    const double all = medianWall(runsOf(clip, plan.learned.name));
+    const double two = medianWall(runsOf(clip, plan.learnedTwoCores.name));
+    table.say("(l) is (f) with detector=learned on " + clip.plan.label + ", decoding included");
+    table.say("                        fps    cpu s");
+    table.say(format("  (f) every core    %7.1f  %7.1f", clip.plan.frames / f, medianCpu(runsOf(clip, plan.follow.name))));
+    table.say(format("  (l) every core    %7.1f  %7.1f", clip.plan.frames / all, medianCpu(runsOf(clip, plan.learned.name))));
+    table.say(format("  (l) taskset 0,1   %7.1f  %7.1f", clip.plan.frames / two,
+                     medianCpu(runsOf(clip, plan.learnedTwoCores.name))));
+}
+
 void memoryRows(Table& table, const BenchPlan& plan)
 {
     table.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)    (f) MB   (f)/(c)");
@@ -163,6 +178,8 @@ std::string benchTable(const BenchPlan& plan, const BenchContext& context)
     motionRows(table, plan);
     table.say("");
     followRows(table, plan);
+    table.say("");
+    learnedRows(table, plan);
     table.say("");
     memoryRows(table, plan);
     table.say("");

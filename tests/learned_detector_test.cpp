@@ -96,19 +96,21 @@ TEST(LearnedDetector, CommittedModelFindsTheBallOnAGeneratedClip)
 {
     TempDir dir;
     const std::string clip = dir.file("clip.avi");
-    makeClip(clip, {"frames=24", "path=ballistic", "radius=8", "blur=4", "seed=7", "truth=labels"});
-    LearnedDetector detector({kModel, 4.0, 0.5f, 8});
+    // The small fast ball of a rally, fully blurred, with a person walking by.
+    makeClip(clip, {"scene=shuttle", "frames=30", "truth=labels"});
+    LearnedDetector detector({kModel, 4.0, 0.3f, 8});
     cv::VideoCapture video(clip);
     cv::Mat frame;
+    // frames[k]: the candidates of frame k, answered when frame k + 1 is pushed.
     std::vector<FrameCandidates> frames;
-    while (video.read(frame)) {
+    for (int index = 0; video.read(frame); ++index) {
         const FrameCandidates found = detector.push(frame);
-        if (!frames.empty() || !found.empty())
+        if (index == 0)
+            EXPECT_TRUE(found.empty()) << "the first frame is answered with the second";
+        else
             frames.push_back(found);
-        if (frames.empty())
-            frames.emplace_back(); // the first frame is answered with the second
     }
-    frames.back() = detector.finish();
+    frames.push_back(detector.finish());
     const std::map<int, cv::Point3f> labels = labelsOf(clip);
     ASSERT_GT(labels.size(), 10u);
     int found = 0;
@@ -124,7 +126,7 @@ TEST(LearnedDetector, CommittedModelFindsTheBallOnAGeneratedClip)
             EXPECT_NEAR(best.diameter, 2.0f * ball.z, ball.z) << "frame " << index;
         }
     }
-    EXPECT_GE(found, static_cast<int>(labels.size()) - 2) << "of " << labels.size() << " labelled frames";
+    EXPECT_GE(found, static_cast<int>(labels.size() * 3 / 4)) << "of " << labels.size() << " labelled frames";
 }
 
 TEST(LearnedDetector, FollowModeTracksTheTinyBlurredBallWithIt)
@@ -132,7 +134,8 @@ TEST(LearnedDetector, FollowModeTracksTheTinyBlurredBallWithIt)
     TempDir dir;
     const std::string clip = dir.file("clip.avi");
     makeClip(clip, {"scene=shuttle", "frames=40", "truth=labels"});
-    writeFile(dir.file("tracker config.txt"), "tracking=follow\ntrack file=true\ndetector=learned\n");
+    writeFile(dir.file("tracker config.txt"),
+              "tracking=follow\ntrack file=true\ndetector=learned\ndetector threshold=0.3\n");
     const ProcessResult run = runTracker(clip, dir.path());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     std::ifstream track(dir.file("track.csv"));

@@ -33,6 +33,10 @@ def targets(balls, size):
             cx, cy = (x + 0.5) / 2 - 0.5, (y + 0.5) / 2 - 0.5
             sigma = max(0.8, 0.2 * r)
             g = np.exp(-((grid[None, :] - cx) ** 2 + (grid[:, None] - cy) ** 2) / (2 * sigma * sigma))
+            # The cell holding the centre is the peak the focal loss pulls up.
+            px, py = int(round(cx)), int(round(cy))
+            if 0 <= px < size and 0 <= py < size:
+                g[py, px] = 1.0
             heat[i] = np.maximum(heat[i], g)
             logr[i][g > 0.5] = math.log(r)
     return heat, logr
@@ -101,10 +105,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("data")
     ap.add_argument("run")
-    ap.add_argument("--steps", type=int, default=6000)
+    ap.add_argument("--steps", type=int, default=2000)
     ap.add_argument("--minutes", type=float, default=110)
     ap.add_argument("--threads", type=int, default=6)
-    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--every", type=int, default=250)
     a = ap.parse_args()

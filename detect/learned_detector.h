@@ -16,7 +16,7 @@ namespace bt {
 struct LearnedDetectorOptions {
     std::string modelPath;    // checked against the hash file beside it
     double minRadius = 4.0;   // px of the clip: the smallest ball to be found
-    float threshold = 0.5f;   // least heat a candidate needs
+    float threshold = 0.3f;   // least heat a candidate needs
     int maxCandidates = 8;    // per frame, the hottest kept
 };
 

@@ -57,7 +57,7 @@ std::vector<SettingKey> settingKeys()
         {"detector min radius", nullptr, positive(&F::detectorMinRadius),
          "px: the smallest ball the learned detector must find (sets its working size), default 4"},
         {"detector threshold", nullptr, checked(positive(&F::detectorThreshold), unitHeat),
-         "the least heat a learned candidate needs, 0..1, default 0.5"},
+         "the least heat a learned candidate needs, 0..1, default 0.3"},
         {"motion model", nullptr,
          choice(&F::motionModel,
                 {{"auto", MotionModelSetting::Auto},

@@ -30,10 +30,12 @@ bool swings(const PendulumFit& fit, double noisePx)
                                          kSwingResidualFraction * fit.meanAmplitudePx);
 }
 
-bool rolls(const RollingFit& fit, int points, double noisePx)
+// A roll is one long straight stretch: the longest flight holds at least half of the
+// points, so a swing or a hand's motion cut into short straight pieces is none.
+bool rolls(const RollingFit& fit, int points, int trackPoints, double noisePx)
 {
-    return points >= kMinModelPoints && fit.rmsOffLinePx <= kBallisticResidualMultiple * noisePx &&
-           fit.angleFromHorizontalDeg <= kMaxRollingAngleDeg;
+    return points >= kMinModelPoints && 2 * points >= trackPoints &&
+           fit.rmsOffLinePx <= kBallisticResidualMultiple * noisePx && fit.angleFromHorizontalDeg <= kMaxRollingAngleDeg;
 }
 
 int longestFlight(const std::vector<Flight>& flights)
@@ -83,7 +85,7 @@ MotionModel chooseModel(MotionAnalysis& analysis, std::optional<PendulumFit>& sw
         return MotionModel::Pendulum;
     }
     const Flight& longest = analysis.flights[longestFlight(analysis.flights)];
-    if (roll && rolls(*roll, longest.fit.points, analysis.noisePx)) {
+    if (roll && rolls(*roll, longest.fit.points, n, analysis.noisePx)) {
         analysis.reason = format("The ball keeps to a straight line (%.2g px RMS off it) %.0f degrees from the "
                                  "horizontal, so it rolls or slides.",
                                  roll->rmsOffLinePx, roll->angleFromHorizontalDeg);

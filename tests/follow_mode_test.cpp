@@ -76,6 +76,42 @@ INSTANTIATE_TEST_SUITE_P(
         HardCase{"SensorNoise", {"frames=80", "path=ballistic", "noise=25"}, 0.95}),
     [](const ::testing::TestParamInfo<HardCase>& info) { return std::string(info.param.name); });
 
+// ---- the scenes that once misled follow mode -----------------------------------------------
+
+struct FailureScene {
+    const char* name;
+    std::vector<std::string> clip; // make-sample-clip keys; the scene's own truth is the label
+    double minF1;
+    double minPrecision;
+    friend void PrintTo(const FailureScene& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailureScenes : public ::testing::TestWithParam<FailureScene> {};
+
+// What is reported is the ball: wrong points count against precision, and there must be
+// almost none.
+TEST_P(FailureScenes, FollowModeReportsTheBallAndLittleElse)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    makeClip(clip, GetParam().clip);
+    writeFile(dir.file("tracker config.txt"), kFollowSettings);
+    const ProcessResult run = runTracker(clip, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const TrackScore score = scoreRun(dir, clip);
+    const std::string counts = std::to_string(score.hits) + " hits of " + std::to_string(score.points) +
+                               " points, " + std::to_string(score.visibleFrames) + " visible frames";
+    EXPECT_GE(score.precision(), GetParam().minPrecision) << counts;
+    EXPECT_GE(score.f1(), GetParam().minF1) << counts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, FailureScenes,
+    ::testing::Values(
+        // A person walks through after the ball has left.
+        FailureScene{"WalkerAfterTheBallLeft", {"scene=walker"}, 0.95, 0.98}),
+    [](const ::testing::TestParamInfo<FailureScene>& info) { return std::string(info.param.name); });
+
 // ---- segments -------------------------------------------------------------------------------
 
 struct TrackRow {

@@ -55,6 +55,10 @@ struct FollowOptions {
     // The centre's scatter about a smooth motion a ball shows at most, as a share of its
     // diameter (plus a pixel for the mask's rounding); beyond twice this, none.
     double jitterDiameterShare = 0.12;
+    // The same scatter as a share of the distance the ball goes in a frame (plus half a
+    // pixel), up to which a tracklet of seven points or more moves like a ball; beyond
+    // twice this it wobbles about like a hand or a head.
+    double wobbleSpeedShare = 0.3;
 
     // Median share of the ring one radius wide around the ball that moves as well, up
     // to which a tracklet flies free; beyond twice this it is part of a larger mover.

@@ -96,6 +96,10 @@ float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate
     return counted > 0 ? sum / static_cast<float>(counted) : candidate.surround;
 }
 
+// The wobble a path shows at rest, px, and the points from which a tracklet's wobble is
+// judged: fewer, across a bounce, fit no parabola well.
+constexpr float kWobblePixels = 0.5f;
+constexpr int kWobbleJudgedFrom = 7;
 // Steps over which the ball's speed is averaged to tell whether it is at rest.
 constexpr std::size_t kStillRunSteps = 5;
 
@@ -284,6 +288,12 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float speed = median(speeds);
     const float allowed = static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
     const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(median(residuals), allowed);
+    // And against its own travel: a ball's path wobbles by a small share of how far it
+    // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
+    const float wobbleAllowed = static_cast<float>(options.wobbleSpeedShare) * speed + kWobblePixels;
+    const float wobblePlausibility = residuals.empty() || static_cast<int>(n) < kWobbleJudgedFrom
+                                         ? 1.0f
+                                         : ramp(median(residuals), wobbleAllowed);
 
     // A foreground blob that creeps slower than a few hundredths of its own size a frame
     // hovers: the background model absorbs a ball that slow (its inside looks the same
@@ -314,7 +324,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : median(residuals), speed, extent,
                                          median(changes), surround};
     tracklet.plausibility =
-        sizePlausibility * jitterPlausibility * placePlausibility * freePlausibility * lengthPlausibility;
+        sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility * freePlausibility *
+        lengthPlausibility;
     double value = 0.0;
     tracklet.pointValues.clear();
     for (const TrackletPoint& point : tracklet.points) {

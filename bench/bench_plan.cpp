@@ -15,6 +15,9 @@ BenchPlan benchPlan()
         Program{"follow", BALL_TRACKER_BIN, "tracking=follow\n"},
         Program{"motion", BALL_TRACKER_BIN, "track file=true\nmotion=true\n"},
         Program{"follow 2 cores", BALL_TRACKER_BIN, "tracking=follow\n", {"taskset", "-c", "0,1"}},
+        // No segment end is as confident as 2: the appearance pass finds nowhere to start.
+        Program{"follow without pass", BALL_TRACKER_BIN, "tracking=follow\nfollow options=no pass.txt\n", {},
+                {{"no pass.txt", "extension confidence=2\n"}}},
         threaded ? Program{"serial", SERIAL_TRACKER_BIN} : Program{"threaded", THREADED_TRACKER_BIN},
         Program{"learned", BALL_TRACKER_BIN, "tracking=follow\ndetector=learned\n"},
         Program{"learned 2 cores", BALL_TRACKER_BIN, "tracking=follow\ndetector=learned\n", {"taskset", "-c", "0,1"}},

@@ -14,6 +14,7 @@ struct Program {
     std::string path;
     std::string settings = "";              // "tracker config.txt" for its runs; none when empty
     std::vector<std::string> launcher = {}; // what runs the program, e.g. taskset; none when empty
+    std::map<std::string, std::string> files = {}; // more files its runs find in their folder, by name
 };
 
 struct ClipPlan {
@@ -43,6 +44,7 @@ struct BenchPlan {
     bool trackerThreaded;
     Program decode, naive, tracker, follow, motion;
     Program followTwoCores; // follow pinned to the first two cores
+    Program followWithoutPass; // follow without its appearance pass over the frames again
     Program other; // the tracker with its reader thread the other way
     Program learned, learnedTwoCores; // follow mode with the learned detector, on 1080p only
     Clip hd720, hd1080, noBall;

@@ -12,6 +12,8 @@
 //   (f) follow           the tracker with tracking=follow, which reads every frame
 //   (l) learned          (f) with detector=learned, on the 1080p clip, on every core and
 //                        under taskset -c 0,1
+//   (g) follow           (f) without its appearance pass, on the 1080p clip and the clip
+//                        at rest
 // and the tracker with its reader thread in the other position from the one (c)
 // takes on this machine, and (f) with "annotated video" on over the 1080p clip, on
 // every core and, beside (f) itself, on two (taskset -c 0,1). Prints
@@ -68,6 +70,7 @@ int runBench(const fs::path& out, int runs)
                 runProgram(program, *clip, runDir);
             // Right after its plain run, so both meet the machine in the same state.
             if (clip == &plan.hd1080) {
+                runProgram(plan.followWithoutPass, *clip, runDir);
                 runAnnotated(plan.follow, *clip, runDir);
                 runProgram(plan.followTwoCores, *clip, runDir);
                 runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
@@ -78,6 +81,7 @@ int runBench(const fs::path& out, int runs)
         // The clip where follow mode looks at the frames a second time, priced per frame
         // against classic mode on the clip of the same size (classic mode stops early here).
         runProgram(plan.follow, plan.rest, runDir);
+        runProgram(plan.followWithoutPass, plan.rest, runDir);
         std::rotate(programs.begin(), programs.begin() + 1, programs.end());
     }
     // The long clip only tells whether memory stays flat: one run each is enough.

@@ -51,6 +51,8 @@ TimedRun runProgram(const Program& program, Clip& clip, const fs::path& runDir)
     const fs::path workDir = freshDir(runDir / clip.plan.name / folderName(program.name));
     if (!program.settings.empty())
         writeText(workDir / "tracker config.txt", program.settings);
+    for (const auto& [name, text] : program.files)
+        writeText(workDir / name, text);
     const TimedRun run = runIn(commandLine(program, clip), workDir);
     if (run.exitStatus != 0)
         throw BenchFailure(program.name + " failed on " + clip.path + " with status "

@@ -102,6 +102,27 @@ void learnedRows(Table& table, const BenchPlan& plan)
                      medianCpu(runsOf(clip, plan.learnedTwoCores.name))));
 }
 
+// The appearance pass reads the frames where the ball was not seen a second time: its
+// cost is follow mode with it less follow mode without it, over every frame of the clip.
+void appearancePassRows(Table& table, const BenchPlan& plan)
+{
+    table.say("(g) is (f) without the appearance pass; the pass is (f) - (g), per frame of the clip");
+    table.say(padded("clip", 20) + "  (c) ms/fr   (g) ms/fr   (f) ms/fr   pass ms/fr   pass/(c)   (f)/(c)"
+              + "   (g) MB   (f) MB");
+    // Classic mode leaves the clip at rest early: its time per frame on the clip of the
+    // same size is the measure there too.
+    const double c = medianWall(runsOf(plan.hd1080, plan.tracker.name)) * 1000.0 / plan.hd1080.processed;
+    for (const Clip* clip : {&plan.hd1080, &plan.rest}) {
+        const double frames = clip->plan.frames;
+        const double g = medianWall(runsOf(*clip, plan.followWithoutPass.name)) * 1000.0 / frames;
+        const double f = medianWall(runsOf(*clip, plan.follow.name)) * 1000.0 / frames;
+        table.say(padded(clip->plan.label, 20) + format("  %9.2f   %9.2f   %9.2f", c, g, f)
+                  + format("   %10.2f   %8.2f   %7.2f", f - g, (f - g) / c, f / c)
+                  + format("   %6.1f   %6.1f", peakRssMb(runsOf(*clip, plan.followWithoutPass.name)),
+                           peakRssMb(runsOf(*clip, plan.follow.name))));
+    }
+}
+
 void memoryRows(Table& table, const BenchPlan& plan)
 {
     table.say("peak resident memory            (b) MB    (c) MB   (c)/(b)    (d) MB   (d)/(c)    (f) MB   (f)/(c)");
@@ -180,6 +201,8 @@ std::string benchTable(const BenchPlan& plan, const BenchContext& context)
     followRows(table, plan);
     table.say("");
     learnedRows(table, plan);
+    table.say("");
+    appearancePassRows(table, plan);
     table.say("");
     memoryRows(table, plan);
     table.say("");

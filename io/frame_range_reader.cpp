@@ -7,7 +7,8 @@ namespace {
 // A jump ahead by at most this many frames decodes through them. A seek decodes from
 // the keyframe before its target, and encoders put keyframes up to 250 frames apart (the
 // common default; many phone clips have a single one at the start), so a seek over a
-// shorter jump would often decode more.
+// shorter jump would often decode more. (The decoder, which knows where the keyframes
+// are, chooses for itself.)
 constexpr int kDecodeThroughFrames = 250;
 
 } // namespace
@@ -15,23 +16,71 @@ constexpr int kDecodeThroughFrames = 250;
 bool FrameRangeReader::open(const std::string& videoPath)
 {
     path_ = videoPath;
-    return reopen();
+    decoding_ = decoder_.open(videoPath);
+    if (decoding_) {
+        frameSize_ = decoder_.frameSize();
+        return true;
+    }
+    if (!reopen())
+        return false;
+    frameSize_ = cv::Size(static_cast<int>(video_.get(cv::CAP_PROP_FRAME_WIDTH)),
+                          static_cast<int>(video_.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    return true;
+}
+
+cv::Rect FrameRangeReader::read(int index, const cv::Rect& region, cv::Mat& crop)
+{
+    const cv::Rect inside = region & cv::Rect(cv::Point(), frameSize_);
+    crop.release();
+    if (inside.empty() || index < 0)
+        return cv::Rect();
+    if (decoding_) {
+        if (decoder_.read(index, inside, crop))
+            return inside;
+        // A stream that does not decode as its index says is read as a plain read reads it.
+        decoding_ = false;
+        framesDecoded_ += decoder_.framesDecoded();
+        if (!reopen())
+            return cv::Rect();
+    }
+    if (!readWhole(index) || last_.size() != frameSize_)
+        return cv::Rect();
+    crop = last_(inside);
+    return inside;
+}
+
+void FrameRangeReader::read(int index, cv::Mat& frame)
+{
+    cv::Mat crop;
+    if (read(index, cv::Rect(cv::Point(), frameSize_), crop).empty())
+        frame.release();
+    else
+        frame = crop;
+}
+
+std::size_t FrameRangeReader::framesDecoded() const
+{
+    return framesDecoded_ + (decoding_ ? decoder_.framesDecoded() : 0);
+}
+
+bool FrameRangeReader::readWhole(int index)
+{
+    if (index == lastIndex_)
+        return true;
+    lastIndex_ = -1;
+    if (!positionAt(index) || !video_.read(last_) || last_.empty())
+        return false;
+    ++framesDecoded_;
+    ++next_;
+    lastIndex_ = index;
+    return true;
 }
 
 bool FrameRangeReader::reopen()
 {
     next_ = 0;
+    lastIndex_ = -1;
     return video_.open(path_, cv::CAP_ANY);
-}
-
-void FrameRangeReader::read(int index, cv::Mat& frame)
-{
-    if (index < 0 || !positionAt(index) || !video_.read(frame)) {
-        frame.release();
-        return;
-    }
-    ++framesDecoded_;
-    ++next_;
 }
 
 bool FrameRangeReader::positionAt(int index)

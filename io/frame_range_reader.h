@@ -2,6 +2,8 @@
 // order: what a stage that needs frames after the main pass uses instead of keeping them.
 #pragma once
 
+#include "io/stream_decoder.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -15,25 +17,37 @@ public:
     // Opens `videoPath`; false when it cannot be opened.
     bool open(const std::string& videoPath);
 
-    // Reads frame `index` (counted from 0 as a plain read of the video counts them) into
-    // `frame`; leaves it empty past the end or when the video cannot be positioned there.
-    // The next frame costs one decode, a short jump ahead decodes through the frames
-    // between, and a jump back or a long one seeks.
+    // The frames' size; empty before open().
+    cv::Size frameSize() const { return frameSize_; }
+
+    // Reads the part of frame `index` (counted from 0 as a plain read of the video counts
+    // them) inside `region` into `crop`, BGR, valid until the next read; returns that part
+    // of the frame, empty (and `crop` empty) past the end or when the video cannot be
+    // positioned there. The frame last read costs nothing again, the next one one decode;
+    // a jump ahead is decoded through, or sought where that decodes fewer frames.
+    cv::Rect read(int index, const cv::Rect& region, cv::Mat& crop);
+
+    // Reads the whole of frame `index` into `frame`, as above.
     void read(int index, cv::Mat& frame);
 
     // Frames decoded so far, those decoded through on a jump included.
-    std::size_t framesDecoded() const { return framesDecoded_; }
+    std::size_t framesDecoded() const;
 
 private:
-    // Positions the video so that the next decode gives frame `index`.
+    // Without the stream's index, through the capture back-end: whole frames are kept.
+    bool readWhole(int index);
     bool positionAt(int index);
-    // Decodes and drops frames until the next one is `index`; false at the end.
     bool decodeThrough(int index);
     bool reopen();
 
+    StreamDecoder decoder_;
+    bool decoding_ = false; // the decoder reads, not the capture back-end
+    cv::Size frameSize_;
     cv::VideoCapture video_;
     std::string path_;
-    int next_ = 0; // index of the frame the next decode gives
+    cv::Mat last_;    // the capture back-end's frame last read
+    int lastIndex_ = -1;
+    int next_ = 0;    // index of the frame the next decode gives
     std::size_t framesDecoded_ = 0;
 };
 

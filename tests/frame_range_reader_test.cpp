@@ -1,5 +1,7 @@
-// Frames read again by index give the very frames a plain read gives, whatever the order:
-// the next one, a short jump ahead decoded through, a long jump or a jump back sought.
+// Frames read again by index give the very frames a plain read gives, whatever the order
+// (the next one, a jump ahead decoded through or sought, a jump back) and whatever the
+// encoding: B-frames, full chroma, Motion JPEG, a picture to be turned on display; and a
+// region read alone is that region of the frame.
 #include "tests/support/test_support.h"
 #include "io/frame_range_reader.h"
 
@@ -15,20 +17,14 @@ using namespace bt;
 
 namespace {
 
-constexpr int kFrames = 300;
+constexpr int kFrames = 120;
 
-// A clip whose every frame differs, in an inter-frame codec where the writer has one
-// (keyframes 250 frames apart), as cameras write; else in the tool's default.
-std::string makeNoisyClip(const TempDir& dir)
+// Every frame differs: the ball moves and the noise changes.
+std::string makeSource(const TempDir& dir)
 {
-    const std::vector<std::string> keys = {"width=96", "height=64", "radius=6", "noise=20",
-                                           "frames=" + std::to_string(kFrames)};
-    std::vector<std::string> argv = {kSampleClipBin, dir.file("clip.mp4"), "codec=avc1"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    if (runProcess(argv, dir.path()).exitStatus == 0)
-        return dir.file("clip.mp4");
-    makeClip(dir.file("clip.avi"), keys);
-    return dir.file("clip.avi");
+    const std::string source = dir.file("source.avi");
+    makeClip(source, {"width=96", "height=64", "radius=6", "noise=20", "frames=" + std::to_string(kFrames)});
+    return source;
 }
 
 std::vector<cv::Mat> readAll(const std::string& path)
@@ -41,48 +37,113 @@ std::vector<cv::Mat> readAll(const std::string& path)
     return frames;
 }
 
-struct ReadCase {
+struct EncodingCase {
     const char* name;
-    std::vector<int> indices; // read in this order
-    int decoded;              // frames decoded in all, -1 when a seek makes it the back-end's
-    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+    const char* file;                 // empty: the sample-clip tool's own clip
+    std::vector<std::string> options; // ffmpeg's, between input and output
+    friend void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class FrameRangeReads : public ::testing::TestWithParam<ReadCase> {};
-
-TEST_P(FrameRangeReads, GiveThePlainReadsFrames)
+// The clip of `c`, made from the tool's clip with ffmpeg.
+std::string encode(const TempDir& dir, const EncodingCase& c)
 {
-    const ReadCase& c = GetParam();
+    const std::string source = makeSource(dir);
+    if (std::string(c.file).empty())
+        return source;
+    // Looked up on PATH, as a shell would.
+    std::vector<std::string> argv = {"/usr/bin/env", "ffmpeg", "-v", "error", "-i", source};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(dir.file(c.file));
+    const ProcessResult encoded = runProcess(argv, dir.path());
+    EXPECT_EQ(encoded.exitStatus, 0) << encoded.err;
+    return dir.file(c.file);
+}
+
+class FrameRangeReads : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(FrameRangeReads, GiveThePlainReadsFramesInAnyOrder)
+{
     const TempDir dir;
-    const std::string clip = makeNoisyClip(dir);
+    const std::string clip = encode(dir, GetParam());
     const std::vector<cv::Mat> plain = readAll(clip);
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
 
     FrameRangeReader reader;
     ASSERT_TRUE(reader.open(clip));
-    cv::Mat frame;
-    for (const int index : c.indices) {
+    EXPECT_EQ(reader.frameSize(), plain[0].size());
+    // On, a short jump, a long one, back, the last frame, the first, the same one twice.
+    for (const int index : {0, 1, 2, 12, 13, 70, 71, 30, kFrames - 1, 0, 55, 55, 56}) {
+        cv::Mat frame;
         reader.read(index, frame);
         ASSERT_FALSE(frame.empty()) << "frame " << index;
         EXPECT_EQ(cv::norm(frame, plain[static_cast<std::size_t>(index)], cv::NORM_INF), 0.0) << "frame " << index;
     }
-    if (c.decoded >= 0) {
-        EXPECT_EQ(reader.framesDecoded(), static_cast<std::size_t>(c.decoded));
+}
+
+TEST_P(FrameRangeReads, GiveARegionAsThePlainFrameShowsIt)
+{
+    const TempDir dir;
+    const std::string clip = encode(dir, GetParam());
+    const std::vector<cv::Mat> plain = readAll(clip);
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
+
+    FrameRangeReader reader;
+    ASSERT_TRUE(reader.open(clip));
+    // An odd corner, and a region reaching past the frame's edge.
+    const cv::Rect frameRect(cv::Point(), plain[0].size());
+    for (const cv::Rect& region : {cv::Rect(31, 17, 25, 21), cv::Rect(80, 50, 40, 40)}) {
+        for (const int index : {3, 90}) {
+            cv::Mat crop;
+            const cv::Rect got = reader.read(index, region, crop);
+            ASSERT_EQ(got, region & frameRect);
+            ASSERT_EQ(crop.size(), got.size());
+            // Converted alone, the chroma at a region's edge may be interpolated from
+            // fewer neighbours: a few grey levels there, none inside.
+            const cv::Mat& whole = plain[static_cast<std::size_t>(index)];
+            EXPECT_LE(cv::norm(crop, whole(got), cv::NORM_INF), 4.0) << "frame " << index;
+            const cv::Rect inner(2, 2, got.width - 4, got.height - 4);
+            EXPECT_LE(cv::norm(crop(inner), whole(got)(inner), cv::NORM_INF), 3.0) << "frame " << index;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Orders, FrameRangeReads,
-    ::testing::Values(ReadCase{"OneAfterAnother", {0, 1, 2, 3}, 4},
-                      ReadCase{"AJumpAheadDecodedThrough", {0, 1, 40, 41}, 42},
-                      ReadCase{"ALongJumpAhead", {0, 290, 291}, -1},
-                      ReadCase{"BackAndForth", {120, 121, 30, 31, 200, 10}, -1},
-                      ReadCase{"TheLastFrame", {kFrames - 1}, -1}));
+    Encodings, FrameRangeReads,
+    ::testing::Values(EncodingCase{"TheToolsOwn", "", {}},
+                      // Keyframes 40 frames apart, B-frames held back by the decoder.
+                      EncodingCase{"H264WithBFrames", "h264.mp4",
+                                   {"-c:v", "libx264", "-bf", "3", "-g", "40", "-pix_fmt", "yuv420p"}},
+                      EncodingCase{"H264FullChroma", "h264-444.mkv",
+                                   {"-c:v", "libx264", "-g", "40", "-pix_fmt", "yuv444p"}},
+                      EncodingCase{"MotionJpeg", "mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "3"}},
+                      // To be shown upside down: the plain read turns it, and so must this.
+                      EncodingCase{"TurnedOnDisplay", "turned.mp4",
+                                   {"-c:v", "libx264", "-g", "40", "-pix_fmt", "yuv420p", "-metadata:s:v:0",
+                                    "rotate=180"}}));
+
+TEST(FrameRangeReader, DecodesThroughAShortJumpAndSeeksOverALongOne)
+{
+    const TempDir dir;
+    const std::string clip = encode(
+        dir, EncodingCase{"", "h264.mp4", {"-c:v", "libx264", "-bf", "3", "-g", "40", "-pix_fmt", "yuv420p"}});
+    FrameRangeReader reader;
+    ASSERT_TRUE(reader.open(clip));
+    cv::Mat frame;
+    reader.read(1, frame);
+    const std::size_t atOne = reader.framesDecoded();
+    // Frame 20 lies 19 frames on, in the group of pictures that starts at frame 0.
+    reader.read(20, frame);
+    EXPECT_EQ(reader.framesDecoded() - atOne, 19u);
+    // Frame 100 lies 80 frames on, at most 40 after a keyframe: sought, not decoded through.
+    const std::size_t atTwenty = reader.framesDecoded();
+    reader.read(100, frame);
+    EXPECT_LE(reader.framesDecoded() - atTwenty, 45u);
+}
 
 TEST(FrameRangeReader, GivesNothingPastTheEndOrBeforeTheStart)
 {
     const TempDir dir;
-    const std::string clip = makeNoisyClip(dir);
+    const std::string clip = makeSource(dir);
     FrameRangeReader reader;
     ASSERT_TRUE(reader.open(clip));
     cv::Mat frame(4, 4, CV_8UC3);
@@ -92,6 +153,9 @@ TEST(FrameRangeReader, GivesNothingPastTheEndOrBeforeTheStart)
     EXPECT_TRUE(frame.empty());
     reader.read(5, frame);
     EXPECT_FALSE(frame.empty()) << "a read past the end spoils the next";
+    cv::Mat crop;
+    EXPECT_TRUE(reader.read(5, cv::Rect(-50, -50, 20, 20), crop).empty()) << "a region outside the frame";
+    EXPECT_TRUE(crop.empty());
 }
 
 TEST(FrameRangeReader, RefusesAMissingFile)

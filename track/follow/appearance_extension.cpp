@@ -21,6 +21,18 @@ float length(cv::Point2f v)
     return std::hypot(v.x, v.y);
 }
 
+// The view of frame `index` centred on `centre`, read through `reader`; an empty image
+// when the frame cannot be read.
+FrameView readView(FrameRangeReader& reader, int index, cv::Point2f centre, int side, float scale)
+{
+    const cv::Rect region = viewRegion(centre, side, scale);
+    cv::Mat part;
+    const cv::Rect partRect = reader.read(index, region, part);
+    if (partRect.empty())
+        return FrameView();
+    return makeView(part, partRect, reader.frameSize(), index, region, side);
+}
+
 // A window's square and how far the ball may go from its centre before a new one.
 struct WindowShape {
     int side = 0;          // view px
@@ -49,12 +61,18 @@ public:
     {
     }
 
-    // Keeps `frame` if it is the window's next one.
-    void offer(const cv::Mat& frame, int index)
+    // Keeps frame `index`, the one `reader` read last, if it is the window's next one; its
+    // region of the frame costs no decoding again. False when it cannot be read.
+    bool offer(FrameRangeReader& reader, int index)
     {
         const int next = views_.empty() ? from_ : views_.back().frame + 1;
-        if (index == next && index <= to_)
-            views_.push_back(makeView(frame, index, centre_, shape_.side, scale_));
+        if (index != next || index > to_)
+            return true;
+        const FrameView view = readView(reader, index, centre_, shape_.side, scale_);
+        if (view.image.empty())
+            return false;
+        views_.push_back(view);
+        return true;
     }
 
     // Drops the frames before `from` and reads those still missing; false when the video
@@ -64,13 +82,9 @@ public:
         views_.erase(std::remove_if(views_.begin(), views_.end(), [from](const FrameView& view) { return view.frame < from; }),
                      views_.end());
         from_ = std::max(from_, from);
-        cv::Mat frame;
-        for (int index = views_.empty() ? from_ : views_.back().frame + 1; index <= to_; ++index) {
-            reader.read(index, frame);
-            if (frame.empty())
+        for (int index = views_.empty() ? from_ : views_.back().frame + 1; index <= to_; ++index)
+            if (!offer(reader, index))
                 return false;
-            offer(frame, index);
-        }
         return !views_.empty() && views_.back().frame == to_;
     }
 
@@ -87,26 +101,26 @@ private:
 };
 
 // Follows the ball forward from `anchor` up to frame `last`, offering every frame read to
-// `window`; returns the last frame it reached. Nothing is kept but the frame it is at.
+// `window`; returns the last frame it reached. Only the view of the frame it is at is kept.
 int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const FollowOptions& options,
                   BackwardWindow* window, std::vector<AppearancePoint>& points)
 {
     AppearanceRun run(anchor, +1, options);
     const WindowShape shape = windowShape(run, anchor, options);
-    cv::Mat frame;
-    reader.read(anchor.frame, frame);
-    while (!frame.empty() && run.frame() < last) {
+    while (run.frame() < last) {
+        // The frame the run is at, in a window centred where the ball is.
         const cv::Point2f windowCentre = run.centre();
-        if (!run.restart(makeView(frame, run.frame(), windowCentre, shape.side, run.viewScale())))
+        const FrameView start = readView(reader, run.frame(), windowCentre, shape.side, run.viewScale());
+        if (start.image.empty() || !run.restart(start))
             break;
         while (run.frame() < last) {
             const int next = run.frame() + 1;
-            reader.read(next, frame);
-            if (frame.empty())
+            const FrameView view = readView(reader, next, windowCentre, shape.side, run.viewScale());
+            if (view.image.empty())
                 return run.frame();
-            if (window)
-                window->offer(frame, next);
-            if (!run.follow(makeView(frame, next, windowCentre, shape.side, run.viewScale())))
+            if (window && !window->offer(reader, next))
+                window = nullptr;
+            if (!run.follow(view))
                 return run.frame();
             points.push_back(run.point());
             if (length(run.centre() - windowCentre) > shape.safe)

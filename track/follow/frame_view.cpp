@@ -17,27 +17,38 @@ cv::Point2f FrameView::toFrame(cv::Point2f viewPoint) const
     return cv::Point2f(origin) + (viewPoint + cv::Point2f(0.5f, 0.5f)) * scale - cv::Point2f(0.5f, 0.5f);
 }
 
-FrameView makeView(const cv::Mat& frame, int index, cv::Point2f centre, int side, float scale)
+cv::Rect viewRegion(cv::Point2f centre, int side, float scale)
+{
+    const int frameSide = cvRound(side * scale);
+    return cv::Rect(cvRound(centre.x - frameSide / 2.0f), cvRound(centre.y - frameSide / 2.0f), frameSide, frameSide);
+}
+
+FrameView makeView(const cv::Mat& part, const cv::Rect& partRect, const cv::Size& frameSize, int index,
+                   const cv::Rect& region, int side)
 {
     FrameView view;
     view.frame = index;
-    view.frameSize = frame.size();
-    const int frameSide = cvRound(side * scale);
-    view.scale = static_cast<float>(frameSide) / static_cast<float>(side);
-    view.origin = cv::Point(cvRound(centre.x - frameSide / 2.0f), cvRound(centre.y - frameSide / 2.0f));
-    const cv::Rect region(view.origin, cv::Size(frameSide, frameSide));
-    const cv::Rect inside = region & cv::Rect(0, 0, frame.cols, frame.rows);
+    view.frameSize = frameSize;
+    view.scale = static_cast<float>(region.width) / static_cast<float>(side);
+    view.origin = region.tl();
     cv::Mat crop;
-    if (inside.empty())
-        crop = cv::Mat(region.size(), frame.type(), cv::Scalar::all(0));
+    if (partRect.empty() || part.empty())
+        crop = cv::Mat(region.size(), CV_8UC3, cv::Scalar::all(0));
     else
-        cv::copyMakeBorder(frame(inside), crop, inside.y - region.y, region.br().y - inside.br().y,
-                           inside.x - region.x, region.br().x - inside.br().x, cv::BORDER_REPLICATE);
-    if (frameSide == side)
+        cv::copyMakeBorder(part, crop, partRect.y - region.y, region.br().y - partRect.br().y,
+                           partRect.x - region.x, region.br().x - partRect.br().x, cv::BORDER_REPLICATE);
+    if (region.width == side)
         view.image = crop;
     else
         cv::resize(crop, view.image, cv::Size(side, side), 0.0, 0.0, cv::INTER_AREA);
     return view;
+}
+
+FrameView makeView(const cv::Mat& frame, int index, cv::Point2f centre, int side, float scale)
+{
+    const cv::Rect region = viewRegion(centre, side, scale);
+    const cv::Rect inside = region & cv::Rect(0, 0, frame.cols, frame.rows);
+    return makeView(inside.empty() ? cv::Mat() : frame(inside), inside, frame.size(), index, region, side);
 }
 
 } // namespace bt

@@ -18,8 +18,17 @@ struct FrameView {
     cv::Point2f toFrame(cv::Point2f viewPoint) const;
 };
 
-// The view of `frame` (frame index `index`) over the square of side `side` view pixels,
-// each `scale` frame pixels, centred on `centre`.
+// The square of frame pixels a view of side `side` view pixels, each `scale` frame
+// pixels, centred on `centre` shows.
+cv::Rect viewRegion(cv::Point2f centre, int side, float scale);
+
+// The view of frame `index` (of size `frameSize`) over `region`, `side` view pixels a
+// side, from `part`, the frame's pixels at `partRect` (the part of `region` inside it).
+FrameView makeView(const cv::Mat& part, const cv::Rect& partRect, const cv::Size& frameSize, int index,
+                   const cv::Rect& region, int side);
+
+// The same from the whole of `frame`, over the square of side `side` view pixels, each
+// `scale` frame pixels, centred on `centre`.
 FrameView makeView(const cv::Mat& frame, int index, cv::Point2f centre, int side, float scale);
 
 } // namespace bt

@@ -8,6 +8,7 @@
 #include "outputs/motion_output.h"
 #include "outputs/report_output.h"
 #include "outputs/track_file.h"
+#include "track/follow/appearance_extension.h"
 #include "track/follow/follow_tracker.h"
 
 namespace bt {
@@ -58,6 +59,7 @@ FollowChoices followChoices(const FeatureSettings& features)
     FollowChoices choices;
     choices.options = features.followOptions;
     choices.minConfidence = static_cast<float>(features.minConfidence);
+    choices.extension = makeAppearanceExtension(choices.options);
     if (features.ballAt)
         choices.hints.ballAt = PathHints::BallAt{features.ballAt->frame, static_cast<float>(features.ballAt->x),
                                                  static_cast<float>(features.ballAt->y)};

@@ -1,7 +1,8 @@
 // The parts of the appearance extension on drawn frames: what the ball's looks tell a
-// patch of it from the background, another object or a larger thing, and where a run
-// following it stops: a ball gone, one that jumps faster than a blind ball moves, one
+// patch of it from the background, another object or a larger thing, the path's point put
+// onto the ball, and where a run following it stops: a ball gone, one that jumps faster than a blind ball moves, one
 // that turns against its motion, one that changes size, one at the frame's edge.
+#include "track/follow/anchor_fit.h"
 #include "track/follow/appearance_run.h"
 #include "track/follow/ball_appearance.h"
 #include "track/follow/frame_view.h"
@@ -269,30 +270,37 @@ TEST(RunStops, WhereTheCentreIsBeyondTheFramesEdge)
 
 struct AnchorCase {
     const char* name;
-    cv::Point2f offset; // of the path's point from the ball's centre, px
-    bool starts;
+    cv::Point2f offset;  // of the path's point from the ball's centre, px
+    float radiusFactor;  // of the path's radius over the ball's
+    bool onBall;         // fitted onto the ball; else refused
     friend void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RunAnchor : public ::testing::TestWithParam<AnchorCase> {};
+class AnchorFit : public ::testing::TestWithParam<AnchorCase> {};
 
-TEST_P(RunAnchor, IsMovedOntoTheBallsCentreOrRefused)
+TEST_P(AnchorFit, PutsThePathsPointOnTheBallOrNoRunStarts)
 {
     const AnchorCase& c = GetParam();
-    AppearanceRun run(PathAnchor{0, kCentre + c.offset, kRadius, {}}, +1, FollowOptions{});
-    ASSERT_EQ(run.restart(viewOf(withBall(kCentre), 0)), c.starts);
-    if (c.starts) {
-        EXPECT_NEAR(run.centre().x, kCentre.x, 1.0f);
-        EXPECT_NEAR(run.centre().y, kCentre.y, 1.0f);
+    const FrameView view = viewOf(withBall(kCentre), 0);
+    const std::optional<PathAnchor> fitted =
+        fitAnchor(view, PathAnchor{0, kCentre + c.offset, c.radiusFactor * kRadius, {}});
+    const bool starts = fitted && AppearanceRun(*fitted, +1, FollowOptions{}).restart(view);
+    ASSERT_EQ(starts, c.onBall);
+    if (c.onBall) {
+        EXPECT_NEAR(fitted->centre.x, kCentre.x, 1.0f);
+        EXPECT_NEAR(fitted->centre.y, kCentre.y, 1.0f);
+        EXPECT_NEAR(fitted->radius, kRadius, 0.3f * kRadius);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Anchors, RunAnchor,
-    ::testing::Values(AnchorCase{"OnTheCentre", {0.0f, 0.0f}, true},
+    Anchors, AnchorFit,
+    ::testing::Values(AnchorCase{"OnTheCentre", {0.0f, 0.0f}, 1.0f, true},
                       // The leading part of a ball, as the background model marks one rolling.
-                      AnchorCase{"OnTheBallsEdge", {0.6f * kRadius, -0.3f * kRadius}, true},
-                      AnchorCase{"BesideTheBall", {3.0f * kRadius, 0.0f}, false}));
+                      AnchorCase{"OnTheBallsEdge", {0.6f * kRadius, -0.3f * kRadius}, 1.0f, true},
+                      // Measured on a mask the blur widened by half.
+                      AnchorCase{"WiderThanTheBall", {0.3f * kRadius, 0.3f * kRadius}, 1.5f, true},
+                      AnchorCase{"BesideTheBall", {3.0f * kRadius, 0.0f}, 1.0f, false}));
 
 TEST(RunStart, RefusesABallOfTheBackgroundsColours)
 {

@@ -109,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, FailureScenes,
     ::testing::Values(
         // A person walks through after the ball has left.
-        FailureScene{"WalkerAfterTheBallLeft", {"scene=walker"}, 0.95, 0.98}),
+        FailureScene{"WalkerAfterTheBallLeft", {"scene=walker"}, 0.95, 0.98},
+        // A shot off the rim, the net swinging under it once the ball has gone.
+        FailureScene{"RimThenSwingingNet", {"scene=rim"}, 0.95, 0.98},
+        // Two balls of one size and colour crossing.
+        FailureScene{"TwoBallsCrossing", {"scene=crossing"}, 0.95, 0.98}),
     [](const ::testing::TestParamInfo<FailureScene>& info) { return std::string(info.param.name); });
 
 // ---- segments -------------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "track/follow/appearance_extension.h"
 
 #include "io/frame_range_reader.h"
+#include "track/follow/anchor_fit.h"
 #include "track/follow/appearance_run.h"
 #include "track/follow/frame_view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace bt {
@@ -40,16 +42,29 @@ struct WindowShape {
     int frames = 1;        // the most a backward window keeps
 };
 
-WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, const FollowOptions& options)
+WindowShape windowShape(float radius, float scale, const FollowOptions& options)
 {
-    const float radius = std::max(anchor.radius, 1.0f);
+    radius = std::max(radius, 1.0f);
     WindowShape shape;
     const float windowRadii = static_cast<float>(options.appearanceWindowRadii);
-    shape.side = 2 * cvCeil(windowRadii * radius / run.viewScale()) + 1;
+    shape.side = 2 * cvCeil(windowRadii * radius / scale) + 1;
     shape.safe = std::max(1.0f, (windowRadii - kTrackerReachRadii) * radius);
     const double bytes = 3.0 * shape.side * shape.side;
     shape.frames = std::max(2, static_cast<int>(1e6 * options.appearanceWindowMegabytes / bytes));
     return shape;
+}
+
+WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, const FollowOptions& options)
+{
+    return windowShape(anchor.radius, run.viewScale(), options);
+}
+
+// `anchor` fitted onto the ball on `view`, its own frame; none when no ball is there.
+std::optional<PathAnchor> fitted(const FrameView& view, const PathAnchor& anchor)
+{
+    if (view.image.empty() || view.frame != anchor.frame)
+        return std::nullopt;
+    return fitAnchor(view, anchor);
 }
 
 // The frames a backward run goes through, cropped around where it starts, newest last;
@@ -105,8 +120,13 @@ private:
 int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const FollowOptions& options,
                   BackwardWindow* window, std::vector<AppearancePoint>& points)
 {
-    AppearanceRun run(anchor, +1, options);
-    const WindowShape shape = windowShape(run, anchor, options);
+    const float scale = viewScaleFor(anchor.radius, static_cast<float>(options.appearanceViewRadius));
+    const std::optional<PathAnchor> onBall = fitted(
+        readView(reader, anchor.frame, anchor.centre, windowShape(anchor.radius, scale, options).side, scale), anchor);
+    if (!onBall)
+        return anchor.frame;
+    AppearanceRun run(*onBall, +1, options);
+    const WindowShape shape = windowShape(run, *onBall, options);
     while (run.frame() < last) {
         // The frame the run is at, in a window centred where the ball is.
         const cv::Point2f windowCentre = run.centre();
@@ -135,8 +155,13 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
 void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
                     const FollowOptions& options, std::vector<AppearancePoint>& points)
 {
-    AppearanceRun run(anchor, -1, options);
-    const WindowShape shape = windowShape(run, anchor, options);
+    if (!window.complete(reader, lowest))
+        return;
+    const std::optional<PathAnchor> onBall = fitted(window.views().back(), anchor);
+    if (!onBall)
+        return;
+    AppearanceRun run(*onBall, -1, options);
+    const WindowShape shape = windowShape(run, *onBall, options);
     while (window.complete(reader, lowest) && run.restart(window.views().back())) {
         const std::vector<FrameView>& views = window.views();
         for (auto view = views.rbegin() + 1; view != views.rend(); ++view) {
@@ -156,10 +181,10 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
 // The window a backward run from `anchor` starts with.
 BackwardWindow firstWindow(const PathAnchor& anchor, int lowest, const FollowOptions& options)
 {
-    const AppearanceRun run(anchor, -1, options);
-    const WindowShape shape = windowShape(run, anchor, options);
+    const float scale = viewScaleFor(anchor.radius, static_cast<float>(options.appearanceViewRadius));
+    const WindowShape shape = windowShape(anchor.radius, scale, options);
     return BackwardWindow(std::max(lowest, anchor.frame - shape.frames + 1), anchor.frame, anchor.centre, shape,
-                          run.viewScale());
+                          scale);
 }
 
 PathAnchor anchorOf(const ExtensionStart& start)

@@ -19,10 +19,6 @@ constexpr int kTrackerScales = 5;
 constexpr int kTrackerIterations = 2;
 // The disc compared for stillness: the ball's inner part, as the looks are judged.
 constexpr float kStillDiscRadii = 0.8f;
-// The anchor is moved onto the centre of the ball's own colours in at most this many
-// steps, by at most this many radii: farther, and it was not on the ball.
-constexpr int kCentringSteps = 3;
-constexpr float kCentringRadii = 1.0f;
 // Half the side of a square inside the ball's disc, in radii.
 constexpr float kInsideDiscRadii = 0.6f;
 // How far inside the frame the centre must stay, in radii.
@@ -62,12 +58,6 @@ cv::Ptr<cv::Tracker> makeTracker(float boxSide)
     return cv::TrackerCSRT::create(params);
 }
 
-// Frame pixels per view pixel: a whole factor, so that the crops are scaled on the fast path.
-float viewScaleFor(float radius, float viewRadius)
-{
-    return viewRadius > 0.0f ? std::max(1.0f, std::floor(radius / viewRadius)) : 1.0f;
-}
-
 cv::Rect boxAround(cv::Point2f centre, float radius)
 {
     const int side = std::max(2, cvRound(2.0f * radius));
@@ -102,24 +92,9 @@ AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const Foll
 bool AppearanceRun::restart(const FrameView& view)
 {
     const float viewRadius = radius_ / view.scale;
-    cv::Point2f at = view.toView(centre_);
+    const cv::Point2f at = view.toView(centre_);
     if (!learned_) {
-        // The path's point may lie off the ball's centre (the background model marks the
-        // leading part of a ball rolling over its own colour): the ball's own colours
-        // around it put it back before its looks are learned.
-        cv::Point2f centred = at;
-        appearance_.learn(view.image, centred, viewRadius);
-        for (int step = 0; step < kCentringSteps; ++step) {
-            const cv::Point2f moved = appearance_.centreOfOwnColours(view.image, centred);
-            if (length(moved - centred) < 1.0f)
-                break;
-            centred = moved;
-            appearance_.learn(view.image, centred, viewRadius);
-        }
-        if (length(centred - at) > kCentringRadii * viewRadius)
-            return false;
-        at = centred;
-        centre_ = view.toFrame(centred);
+        appearance_.learn(view.image, at, viewRadius);
         // A background that would pass for the ball's colours leaves nothing to tell the
         // ball from the place it left.
         if (!appearance_.distinct(options_.appearanceMinColour))

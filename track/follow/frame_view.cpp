@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bt {
@@ -15,6 +16,11 @@ cv::Point2f FrameView::toView(cv::Point2f framePoint) const
 cv::Point2f FrameView::toFrame(cv::Point2f viewPoint) const
 {
     return cv::Point2f(origin) + (viewPoint + cv::Point2f(0.5f, 0.5f)) * scale - cv::Point2f(0.5f, 0.5f);
+}
+
+float viewScaleFor(float radius, float viewRadius)
+{
+    return viewRadius > 0.0f ? std::max(1.0f, std::floor(radius / viewRadius)) : 1.0f;
 }
 
 cv::Rect viewRegion(cv::Point2f centre, int side, float scale)

@@ -18,6 +18,11 @@ struct FrameView {
     cv::Point2f toFrame(cv::Point2f viewPoint) const;
 };
 
+// Frame pixels per view pixel for a ball of `radius` frame pixels: a whole factor that
+// brings it to between `viewRadius` and twice that (so that crops are scaled on the fast
+// path); 1 for a ball no larger than `viewRadius`.
+float viewScaleFor(float radius, float viewRadius);
+
 // The square of frame pixels a view of side `side` view pixels, each `scale` frame
 // pixels, centred on `centre` shows.
 cv::Rect viewRegion(cv::Point2f centre, int side, float scale);

@@ -78,7 +78,7 @@ def focal_loss(pred, heat):
     return -(pos_loss + neg_loss) / max(1, int(pos.sum()))
 
 
-def validate(net, samples, threshold=0.5):
+def validate(net, samples, threshold=0.3):
     """Precision, recall and F1 of the best peak per frame on whole working frames."""
     net.eval()
     points = hits = visible = 0

@@ -75,8 +75,10 @@ FrameCandidates LearnedDetector::push(const cv::Mat& frame)
     cv::resize(frame, small, working_, 0, 0, cv::INTER_AREA);
     frames_.push_back(small);
     FrameCandidates found;
+    // The first frame has no frame before it: the next one stands on both sides, so the
+    // network still sees the ball move against its neighbours as it did in training.
     if (frames_.size() == 2)
-        found = detect(frames_[0], frames_[0], frames_[1]);
+        found = detect(frames_[1], frames_[0], frames_[1]);
     else if (frames_.size() == 3) {
         found = detect(frames_[0], frames_[1], frames_[2]);
         frames_.pop_front();
@@ -89,7 +91,8 @@ FrameCandidates LearnedDetector::finish()
     if (frames_.empty())
         return {};
     const cv::Mat& last = frames_.back();
-    return detect(frames_.size() > 1 ? frames_[frames_.size() - 2] : last, last, last);
+    const cv::Mat& before = frames_.size() > 1 ? frames_[frames_.size() - 2] : last;
+    return detect(before, last, before);
 }
 
 FrameCandidates LearnedDetector::detect(const cv::Mat& before, const cv::Mat& middle, const cv::Mat& after)

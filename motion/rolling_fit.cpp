@@ -1,11 +1,27 @@
 #include "motion/rolling_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bt {
 
-std::optional<RollingFit> fitRolling(const std::vector<MotionSample>& samples, const std::vector<double>& times)
+namespace {
+
+// A ball's centre measured while it lies still wanders by less than this, px.
+constexpr double kRestPx = 0.5;
+
+} // namespace
+
+std::optional<RollingFit> fitRolling(const std::vector<MotionSample>& allSamples, const std::vector<double>& allTimes)
 {
+    // A rolling ball slows to a stop: the samples after it stopped carry no deceleration,
+    // and fitted with the roll they would flatten its curve. They are left out, the first
+    // of them kept as where it stopped.
+    std::size_t used = std::min(allSamples.size(), allTimes.size());
+    while (used > 3 && cv::norm(allSamples[used - 2].centre - allSamples.back().centre) <= kRestPx)
+        --used;
+    const std::vector<MotionSample> samples(allSamples.begin(), allSamples.begin() + static_cast<long>(used));
+    const std::vector<double> times(allTimes.begin(), allTimes.begin() + static_cast<long>(used));
     if (samples.size() < 3 || !std::isfinite(times.front()))
         return std::nullopt;
     RollingFit fit;

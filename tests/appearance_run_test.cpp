@@ -282,14 +282,12 @@ TEST_P(AnchorFit, PutsThePathsPointOnTheBallOrNoRunStarts)
 {
     const AnchorCase& c = GetParam();
     const FrameView view = viewOf(withBall(kCentre), 0);
-    const std::optional<PathAnchor> fitted =
-        fitAnchor(view, PathAnchor{0, kCentre + c.offset, c.radiusFactor * kRadius, {}});
-    const bool starts = fitted && AppearanceRun(*fitted, +1, FollowOptions{}).restart(view);
-    ASSERT_EQ(starts, c.onBall);
+    const PathAnchor fitted = fitAnchor(view, PathAnchor{0, kCentre + c.offset, c.radiusFactor * kRadius, {}});
+    ASSERT_EQ(AppearanceRun(fitted, +1, FollowOptions{}).restart(view), c.onBall);
     if (c.onBall) {
-        EXPECT_NEAR(fitted->centre.x, kCentre.x, 1.0f);
-        EXPECT_NEAR(fitted->centre.y, kCentre.y, 1.0f);
-        EXPECT_NEAR(fitted->radius, kRadius, 0.3f * kRadius);
+        EXPECT_NEAR(fitted.centre.x, kCentre.x, 0.5f);
+        EXPECT_NEAR(fitted.centre.y, kCentre.y, 0.5f);
+        EXPECT_NEAR(fitted.radius, kRadius, 0.1f * kRadius);
     }
 }
 

@@ -398,6 +398,23 @@ TEST(Rolling, DecelerationAlongTheLineAndTheCoefficientWithAScale)
     EXPECT_NEAR(document["rolling"]["coefficient"].get<double>(), 0.3 / 9.80665, 0.0003);
 }
 
+TEST(Rolling, TheFramesAfterTheBallStoppedLeaveItsDecelerationAlone)
+{
+    // Slowing from 300 px/s at 150 px/s^2, so stopped at 2 s (frame 60 at 30 fps), then
+    // lying still, its centre measured to a fiftieth of a pixel, for half a second more.
+    const cv::Point2d direction(1.0, 0.0);
+    const Path path = [direction](double t) {
+        const double rolled = std::min(t, 2.0);
+        return cv::Point2d(50, 200) + direction * (300 * rolled - 75 * rolled * rolled);
+    };
+    const MotionAnalysis analysis = analyse(sampled(path, 0, 75, 0.02));
+    ASSERT_EQ(analysis.model, MotionModel::Rolling) << analysis.reason;
+    ASSERT_TRUE(analysis.rolling);
+    EXPECT_LT(relativeError(analysis.rolling->decelerationPx, 150), 0.02) << analysis.rolling->decelerationPx;
+    EXPECT_LE(analysis.rolling->lastFrame, 62);
+    EXPECT_GE(analysis.rolling->lastFrame, 55);
+}
+
 TEST(Rolling, AStraightFallIsAFlightNotARoll)
 {
     const MotionAnalysis analysis = analyse(sampled(flight({200, 30}, {0, 50}, 800), 0, 20, 0.2));

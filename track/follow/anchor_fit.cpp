@@ -1,23 +1,21 @@
 #include "track/follow/anchor_fit.h"
 
 #include "detect/ball_measure.h"
-#include "track/follow/ball_appearance.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace bt {
 
 namespace {
 
-// A few rounds settle both: each learns the ball's colours at the centre and size found.
-constexpr int kFitSteps = 4;
-// A radius more than this factor off the area of the ball's own colours is replaced; a
-// closer one is kept, since a shaded ball's rim shares colours with its background.
+// The path's size may be this factor too large, or its square: the blur of the mask it
+// was measured on widens a small ball most.
 constexpr float kResizeRatio = 1.3f;
 // The point may move by its own radius at most.
 constexpr float kMaxMoveRadii = 1.0f;
-// Smallest radius taken, view px: below it a ball has too few pixels to follow.
+// Smallest radius looked for, view px: below it a ball has too few pixels to follow.
 constexpr float kMinRadius = 2.0f;
 
 float length(cv::Point2f v)
@@ -43,7 +41,7 @@ std::optional<BallMeasurement> measuredNear(const FrameView& view, cv::Point2f c
 
 } // namespace
 
-std::optional<PathAnchor> fitAnchor(const FrameView& view, const PathAnchor& anchor)
+PathAnchor fitAnchor(const FrameView& view, const PathAnchor& anchor)
 {
     const cv::Point2f start = view.toView(anchor.centre);
     const float startRadius = std::max(anchor.radius / view.scale, kMinRadius);
@@ -55,28 +53,9 @@ std::optional<PathAnchor> fitAnchor(const FrameView& view, const PathAnchor& anc
         fitted.radius = static_cast<float>(measured->diameter / 2.0) * view.scale;
         return fitted;
     }
-    // Else the ball's own colours: their centre, and their area for its size.
-    cv::Point2f centre = start;
-    float radius = startRadius;
-    BallAppearance appearance;
-    for (int step = 0; step < kFitSteps; ++step) {
-        appearance.learn(view.image, centre, radius);
-        const cv::Point2f moved = appearance.centreOfOwnColours(view.image, centre);
-        const float own = static_cast<float>(appearance.ownColourRadius(view.image, moved));
-        const bool resized = own > kResizeRatio * radius || own * kResizeRatio < radius;
-        const bool settled = length(moved - centre) < 1.0f && !resized;
-        centre = moved;
-        if (resized)
-            radius = std::max(own, kMinRadius);
-        if (settled)
-            break;
-    }
-    if (length(centre - start) > kMaxMoveRadii * std::max(startRadius, radius))
-        return std::nullopt;
-    PathAnchor fitted = anchor;
-    fitted.centre = view.toFrame(centre);
-    fitted.radius = radius * view.scale;
-    return fitted;
+    // Else the point stays as the path measured it: the centre of the ball's own colours
+    // is pulled along whatever of its colour is attached to it (a rope, a hand, a tube).
+    return anchor;
 }
 
 } // namespace bt

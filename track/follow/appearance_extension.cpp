@@ -59,12 +59,21 @@ WindowShape windowShape(const AppearanceRun& run, const PathAnchor& anchor, cons
     return windowShape(anchor.radius, run.viewScale(), options);
 }
 
-// `anchor` fitted onto the ball on `view`, its own frame; none when no ball is there.
+// `anchor` fitted onto the ball on `view`, its own frame; none when the frame was not read.
 std::optional<PathAnchor> fitted(const FrameView& view, const PathAnchor& anchor)
 {
     if (view.image.empty() || view.frame != anchor.frame)
         return std::nullopt;
     return fitAnchor(view, anchor);
+}
+
+// `point` with its size as the path measures sizes, on the mask the anchor came from:
+// the path compares it with its own points.
+AppearancePoint sizedAsThePath(AppearancePoint point, const PathAnchor& anchor, const PathAnchor& onBall)
+{
+    if (onBall.radius > 0.0f)
+        point.radius *= anchor.radius / onBall.radius;
+    return point;
 }
 
 // The frames a backward run goes through, cropped around where it starts, newest last;
@@ -142,7 +151,7 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
                 window = nullptr;
             if (!run.follow(view))
                 return run.frame();
-            points.push_back(run.point());
+            points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
             if (length(run.centre() - windowCentre) > shape.safe)
                 break;
         }
@@ -167,7 +176,7 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
         for (auto view = views.rbegin() + 1; view != views.rend(); ++view) {
             if (!run.follow(*view))
                 return;
-            points.push_back(run.point());
+            points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
             if (length(run.centre() - window.centre()) > shape.safe)
                 break;
         }
@@ -212,6 +221,11 @@ FrameObservation observationOf(const AppearancePoint& point)
     ball.score = point.confidence;
     for (int c = 0; c < 3; ++c)
         ball.colour[c] = point.colour[c];
+    if (point.measuredDiameter > 0.0f) {
+        ball.measuredX = point.measuredCentre.x;
+        ball.measuredY = point.measuredCentre.y;
+        ball.measuredDiameter = point.measuredDiameter;
+    }
     ball.source = CandidateSource::Appearance;
     return seen;
 }

@@ -1,5 +1,7 @@
 #include "track/follow/appearance_run.h"
 
+#include "detect/ball_measure.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -138,7 +140,12 @@ bool AppearanceRun::follow(const FrameView& view)
         appearance_.locate(view.image, tracked, std::max(1, cvRound(kLocateRadii * viewRadius)));
     if (length(located - tracked) > 0.5f * kLocateRadii * viewRadius)
         restartTracker(view.image, located, viewRadius);
-    const cv::Point2f measured = view.toFrame(located);
+    cv::Point2f measured = view.toFrame(located);
+    // A still ball's edge puts its centre to a fraction of a pixel.
+    const BallMeasurement edge = measureBall(view.image, boxAround(located, viewRadius));
+    edge_ = edge.ok && length(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
+    if (edge_.ok)
+        measured = view.toFrame(cv::Point2f(edge_.centre));
     if (!plausible(view, measured, predicted))
         return false;
     model_.correct(measured);
@@ -152,7 +159,11 @@ bool AppearanceRun::follow(const FrameView& view)
 void AppearanceRun::record(const FrameView& view)
 {
     point_ = AppearancePoint{frame_, centre_, static_cast<float>(likeness_.size) * radius_,
-                             static_cast<float>(lastConfidence_), cv::Vec3b(), 0.0f};
+                             static_cast<float>(lastConfidence_), cv::Vec3b(), 0.0f, cv::Point2f(), 0.0f};
+    if (edge_.ok) {
+        point_.measuredCentre = view.toFrame(cv::Point2f(edge_.centre));
+        point_.measuredDiameter = static_cast<float>(edge_.diameter) * view.scale;
+    }
     // A square inside the ball's disc: its colours are the ball's alone.
     const cv::Rect square = stillSquare(view, view.toView(centre_), kInsideDiscRadii * radius_ / view.scale);
     if (!square.empty()) {

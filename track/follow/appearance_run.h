@@ -2,6 +2,7 @@
 // time in one direction, by a correlation tracker held to the ball's looks and motion.
 #pragma once
 
+#include "detect/ball_measure.h"
 #include "settings/follow_options.h"
 #include "track/follow/ball_appearance.h"
 #include "track/follow/blind_stretch.h"
@@ -63,6 +64,7 @@ private:
     cv::Mat previous_;       // the view of the frame before, shared, not copied
     cv::Point previousOrigin_;
     PatchLikeness likeness_; // the last frame's that passed
+    BallMeasurement edge_;   // the ball's edge measured there, when it was a still ball's
     double lastConfidence_ = 0.0;
     AppearancePoint point_;
 };

@@ -196,17 +196,6 @@ double BallAppearance::extent(const cv::Mat& image, cv::Point2f centre) const
     return std::sqrt(cv::countNonZero(ownColourMask(image, centre, inside)) / CV_PI);
 }
 
-cv::Point2f BallAppearance::centreOfOwnColours(const cv::Mat& image, cv::Point2f around) const
-{
-    cv::Rect inside;
-    const cv::Mat own = ownColourMask(image, around, inside);
-    const cv::Moments moments = cv::moments(own, true);
-    if (moments.m00 <= 0.0)
-        return around;
-    return cv::Point2f(static_cast<float>(inside.x + moments.m10 / moments.m00),
-                       static_cast<float>(inside.y + moments.m01 / moments.m00));
-}
-
 cv::Mat BallAppearance::ownColourMask(const cv::Mat& image, cv::Point2f centre, cv::Rect& inside) const
 {
     const cv::Mat disc = annulusMask(image, centre, 0.0f, kExtentRadii * radius_, inside);

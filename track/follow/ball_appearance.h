@@ -32,15 +32,6 @@ public:
     // Compares the disc at `centre` on `image`, of the learned radius, with what was learned.
     PatchLikeness judge(const cv::Mat& image, cv::Point2f centre) const;
 
-    // The centre of the pixels of the ball's own colours within the disc where they are
-    // counted around `around` on `image`; `around` itself where there are none. A ball of
-    // one colour is centred on them whatever part of it `around` lies on.
-    cv::Point2f centreOfOwnColours(const cv::Mat& image, cv::Point2f around) const;
-
-    // The radius of a disc of the area of the ball's own colours around `centre` on `image`,
-    // counted out to 1.6 learned radii.
-    double ownColourRadius(const cv::Mat& image, cv::Point2f centre) const { return extent(image, centre); }
-
     // The pixel within `reach` pixels of `around` on `image` where the disc's pattern best
     // matches the ball's: where the ball's centre is, near a tracker's estimate.
     cv::Point2f locate(const cv::Mat& image, cv::Point2f around, int reach) const;

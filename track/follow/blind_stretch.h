@@ -33,6 +33,10 @@ struct AppearancePoint {
     float confidence = 0.0f; // from 0.5, every check just passed, to 1, the anchor's ball itself
     cv::Vec3b colour;        // mean blue, green, red inside the ball
     float motion = 0.0f;     // mean change inside the ball since the frame before, grey levels
+    // The centre and diameter measured from a still ball's edge to a fraction of a pixel
+    // (measureBall); a zero diameter where the edge was not a still ball's.
+    cv::Point2f measuredCentre;
+    float measuredDiameter = 0.0f;
 };
 
 } // namespace bt

@@ -10,42 +10,34 @@ namespace {
 
 constexpr const char* kTrackFileName = "track.csv";
 
-// Six significant digits, '.' as the decimal point whatever the locale.
+// `value` in the printf `format` (one double), '.' as the decimal point whatever the locale.
+std::string formatNumber(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    std::string formatted = text;
+    for (char& c : formatted)
+        if (c == ',')
+            c = '.';
+    return formatted;
+}
+
+// Six significant digits; empty for a time that is not finite.
 std::string formatTime(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", seconds);
-    std::string formatted = text;
-    for (char& c : formatted)
-        if (c == ',')
-            c = '.';
-    return formatted;
+    return std::isfinite(seconds) ? formatNumber("%.6g", seconds) : "";
 }
 
-// Three decimals, '.' as the decimal point whatever the locale.
+// Three decimals.
 std::string formatConfidence(float confidence)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(confidence));
-    std::string formatted = text;
-    for (char& c : formatted)
-        if (c == ',')
-            c = '.';
-    return formatted;
+    return formatNumber("%.3f", static_cast<double>(confidence));
 }
 
-// Two decimals, '.' as the decimal point whatever the locale.
+// Two decimals.
 std::string formatSubPixel(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string formatted = text;
-    for (char& c : formatted)
-        if (c == ',')
-            c = '.';
-    return formatted;
+    return formatNumber("%.2f", value);
 }
 
 // cx,cy,diameter: the measured centre and diameter, empty where not measured.

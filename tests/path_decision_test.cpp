@@ -33,6 +33,7 @@ struct Mover {
     CandidateSource source = CandidateSource::Foreground;
     float jitter = 0.5f;                                  // px of noise on its centre
     std::uint8_t colour[3] = {40, 120, 220};
+    bool sizeWobbles = false; // its size swings to half again and back every six frames
 };
 
 bool shows(const Mover& mover, int frame)
@@ -60,9 +61,10 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             BallCandidate c;
             c.x = at.x + noise(random);
             c.y = at.y + noise(random);
-            c.diameter = mover.diameter;
-            c.length = mover.diameter;
-            c.extent = mover.diameter;
+            const float wobble[6] = {0.7f, 0.9f, 1.15f, 1.45f, 1.15f, 0.9f};
+            c.diameter = mover.diameter * (mover.sizeWobbles ? wobble[frame % 6] : 1.0f);
+            c.length = c.diameter;
+            c.extent = c.diameter;
             c.solidity = 0.97f;
             c.motion = 255.0f;
             c.score = 0.95f;
@@ -153,6 +155,14 @@ Mover shimmer(cv::Point2f where, int first, int last)
     return m;
 }
 
+// A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
+Mover doubtfulLead(int first, int last)
+{
+    Mover m{thrown, first, last, 30.0f};
+    m.sizeWobbles = true;
+    return m;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathReplay,
     ::testing::Values(
@@ -168,6 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {Mover{thrown, 0, 59},
                   Mover{[](int f) { return cv::Point2f(560.0f - 8.0f * f, 120.0f + 2.0f * f); }, 10, 50, 30.0f}},
                  0.9, 1, -1},
+        // Something of changing size on the ball's own line before it shows: joining it
+        // would bring a bonus, but it is no ball, so it stays off the path.
+        PathCase{"DoubtfulRunIsNotJoinedForItsBonus",
+                 60,
+                 {Mover{thrown, 16, 59}, doubtfulLead(0, 12)},
+                 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

@@ -262,7 +262,14 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                         judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, clip, options);
                     if (!j.allowed)
                         continue;
-                    const double value = choices[static_cast<std::size_t>(a)].best + j.worth + worthFrom[b][from];
+                    // A join is evidence that two runs are one ball's, not evidence of a ball: it
+                    // adds only between runs each worth reporting on its own, so that it cannot
+                    // buy a doubtful run a place on the path.
+                    const Choice& previous = choices[static_cast<std::size_t>(a)];
+                    const bool bothWorth = worthFrom[static_cast<std::size_t>(a)][previous.from] > 0.0 &&
+                                           worthFrom[b][from] > 0.0;
+                    const double worth = j.worth > 0.0 && !bothWorth ? 0.0 : j.worth;
+                    const double value = previous.best + worth + worthFrom[b][from];
                     if (value > choice.best) {
                         choice = Choice{value, a, from, j};
                     }

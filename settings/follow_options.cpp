@@ -59,6 +59,8 @@ std::vector<Entry> entries()
         {{"appearance window radii", "half side of a backward window's crops, radii"}, &FollowOptions::appearanceWindowRadii},
         {{"appearance window megabytes", "most memory of a backward window, megabytes"}, &FollowOptions::appearanceWindowMegabytes},
         {{"appearance still level", "largest mean change of a ball taken as still, grey levels"}, &FollowOptions::appearanceStillLevel},
+        {{"appearance seen speed", "mean speed over a few frames beyond which the background model sees what is followed, radii a frame"}, &FollowOptions::appearanceSeenSpeed},
+        {{"appearance seen frames", "frames over which that mean speed is taken"}, &FollowOptions::appearanceSeenFrames},
     };
 }
 

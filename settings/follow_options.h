@@ -112,6 +112,14 @@ struct FollowOptions {
     // A ball whose disc changed by at most this many grey levels on average since the
     // tracker last looked has not moved (a tenth of a pixel or less): the tracker is skipped.
     double appearanceStillLevel = 2.0;
+    // A run that keeps moving faster than this many radii a frame, on average over this
+    // many frames, follows something the background model would have seen (it absorbs a
+    // ball only below about 0.12 radius a frame): where the path has no point, that is
+    // not a ball hidden from the model but something the path left out, a hand or a
+    // person, and the run ends there, those frames dropped. Ten frames are a third of a
+    // second at 30 fps: longer than a ball takes to slow from where the model lost it.
+    double appearanceSeenSpeed = 0.24;
+    int appearanceSeenFrames = 10;
 };
 
 // One tuning value: its name in an overrides file and what it means.

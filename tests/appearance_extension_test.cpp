@@ -129,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"SlabSweepingPastStaysOnTheBall",
                       stillBall(kFrames - 1, {"distractor=slab", "d_x0=40", "d_y0=100", "d_x1=280", "d_y1=80"}),
                       20, kFrames - 1, 19, -1, 20, kFrames - 1},
+        // Still moving at 0.4 radius a frame after the path's last point: the background
+        // model sees that, so whatever the path left out there is not a ball it was blind to.
+        ExtensionCase{"KeepsMovingWhereThePathHasNoPoint",
+                      clipKeys({"path=straight", "x0=60", "x1=216", "y0=90", "y1=90", "enter=0", "exit=39"}), 20,
+                      kFrames - 1, 19, -1, 20, 19},
         // A second ball of the same looks rolls over the still one's place.
         ExtensionCase{"SecondBallRollingPastStaysOnTheBall",
                       stillBall(kFrames - 1, {"distractor=ball", "d_x0=40", "d_y0=95", "d_x1=280", "d_y1=85"}),

@@ -124,6 +124,13 @@ private:
     std::vector<FrameView> views_;
 };
 
+// Drops the last `count` of the points a run added from `first` on.
+void dropSeen(std::vector<AppearancePoint>& points, std::size_t first, int count)
+{
+    const std::size_t added = points.size() - first;
+    points.resize(points.size() - std::min(added, static_cast<std::size_t>(std::max(0, count))));
+}
+
 // Follows the ball forward from `anchor` up to frame `last`, offering every frame read to
 // `window`; returns the last frame it reached. Only the view of the frame it is at is kept.
 int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const FollowOptions& options,
@@ -136,6 +143,11 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
         return anchor.frame;
     AppearanceRun run(*onBall, +1, options);
     const WindowShape shape = windowShape(run, *onBall, options);
+    const std::size_t first = points.size();
+    const auto ended = [&] {
+        dropSeen(points, first, run.seenPoints());
+        return run.frame();
+    };
     while (run.frame() < last) {
         // The frame the run is at, in a window centred where the ball is.
         const cv::Point2f windowCentre = run.centre();
@@ -150,7 +162,7 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
             if (window && !window->offer(reader, next))
                 window = nullptr;
             if (!run.follow(view))
-                return run.frame();
+                return ended();
             points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
             if (length(run.centre() - windowCentre) > shape.safe)
                 break;
@@ -171,11 +183,14 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
         return;
     AppearanceRun run(*onBall, -1, options);
     const WindowShape shape = windowShape(run, *onBall, options);
+    const std::size_t first = points.size();
     while (window.complete(reader, lowest) && run.restart(window.views().back())) {
         const std::vector<FrameView>& views = window.views();
         for (auto view = views.rbegin() + 1; view != views.rend(); ++view) {
-            if (!run.follow(*view))
+            if (!run.follow(*view)) {
+                dropSeen(points, first, run.seenPoints());
                 return;
+            }
             points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
             if (length(run.centre() - window.centre()) > shape.safe)
                 break;

@@ -123,6 +123,8 @@ bool AppearanceRun::follow(const FrameView& view)
 {
     const cv::Point2f predicted = model_.predict();
     if (unchanged(view)) {
+        if (seenByTheModel(centre_))
+            return false;
         model_.correct(centre_);
         frame_ = view.frame;
         record(view);
@@ -146,7 +148,7 @@ bool AppearanceRun::follow(const FrameView& view)
     edge_ = edge.ok && length(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
     if (edge_.ok)
         measured = view.toFrame(cv::Point2f(edge_.centre));
-    if (!plausible(view, measured, predicted))
+    if (!plausible(view, measured, predicted) || seenByTheModel(measured))
         return false;
     model_.correct(measured);
     centre_ = measured;
@@ -205,6 +207,23 @@ bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::P
         return false;
     lastConfidence_ = 0.5 + 0.5 * std::min(aboveFloor(likeness_.ballColour, options_.appearanceMinColour),
                                            aboveFloor(likeness_.pattern, options_.appearanceMinPattern));
+    return true;
+}
+
+bool AppearanceRun::seenByTheModel(cv::Point2f centre)
+{
+    const int frames = std::max(1, options_.appearanceSeenFrames);
+    steps_.push_back(length(centre - centre_));
+    stepSum_ += steps_.back();
+    if (static_cast<int>(steps_.size()) > frames) {
+        stepSum_ -= steps_.front();
+        steps_.pop_front();
+    }
+    if (static_cast<int>(steps_.size()) < frames ||
+        stepSum_ <= static_cast<float>(options_.appearanceSeenSpeed) * radius_ * static_cast<float>(frames))
+        return false;
+    // The frames before this one that the steps span were found already.
+    seenPoints_ = frames - 1;
     return true;
 }
 

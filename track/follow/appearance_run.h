@@ -12,6 +12,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/tracking.hpp>
 
+#include <deque>
+
 namespace bt {
 
 class AppearanceRun {
@@ -40,6 +42,10 @@ public:
     // The point follow() last found.
     const AppearancePoint& point() const { return point_; }
 
+    // After follow() ended the run: how many of the points it found last are to be
+    // dropped, because what it followed moved too fast for too long to be unseen.
+    int seenPoints() const { return seenPoints_; }
+
 private:
     // The checks on a measured centre; true when it is still the ball.
     bool plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted);
@@ -49,7 +55,14 @@ private:
     // Sets point() for the frame of `view`, where the run now is.
     void record(const FrameView& view);
 
+    // Records the step to `centre` and tells whether the steps kept show something moving
+    // too fast for too long for the background model to be blind to it.
+    bool seenByTheModel(cv::Point2f centre);
+
     FollowOptions options_;
+    std::deque<float> steps_; // px, the last few steps
+    float stepSum_ = 0.0f;
+    int seenPoints_ = 0;
     float radius_;     // the anchor's ball, frame px
     float scale_;
     float maxSpeed_;

@@ -30,20 +30,34 @@ struct BallCandidate {
     std::uint32_t ringSectors = 0;
     float score = 0.0f;    // how ball-like the detector found it, 0..1
     std::uint8_t colour[3] = {0, 0, 0}; // mean blue, green, red inside the ball
+    CandidateSource source = CandidateSource::Foreground;
     float measuredX = 0.0f;        // the centre measured from the picture to a fraction of a pixel,
     float measuredY = 0.0f;        // and the diameter measured with it; 0 where the picture
     float measuredDiameter = 0.0f; // gave no still ball's edge (see measureBall)
-    CandidateSource source = CandidateSource::Foreground;
+    // The eighths of the outer ring, from where that ring ends out to two diameters from
+    // the centre, as `ringSectors`: a hand or an arm around a part of it moves there.
+    std::uint32_t outerSectors = 0;
 };
 
 // Eighths of the ring around a candidate.
 inline constexpr int kRingSectors = 8;
 
-// The share of eighth `sector` of the ring around `candidate` that moves, 0..1; eighth k
-// spans the directions from k * 45 to (k + 1) * 45 degrees, measured from +x towards +y.
+// The share of eighth `sector` of a ring's sectors that moves, 0..1; eighth k spans the
+// directions from k * 45 to (k + 1) * 45 degrees, measured from +x towards +y.
+inline float sectorShare(std::uint32_t sectors, int sector)
+{
+    return static_cast<float>((sectors >> (4 * sector)) & 0xFu) / 15.0f;
+}
+
 inline float ringShare(const BallCandidate& candidate, int sector)
 {
-    return static_cast<float>((candidate.ringSectors >> (4 * sector)) & 0xFu) / 15.0f;
+    return sectorShare(candidate.ringSectors, sector);
+}
+
+// The same for the outer ring.
+inline float outerShare(const BallCandidate& candidate, int sector)
+{
+    return sectorShare(candidate.outerSectors, sector);
 }
 
 // One frame's candidates, in no particular order.

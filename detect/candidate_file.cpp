@@ -12,8 +12,13 @@ namespace bt {
 
 namespace {
 
-constexpr const char* kHeader = "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source";
-constexpr std::size_t kFields = 16;
+constexpr const char* kHeader =
+    "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source,outer";
+constexpr std::size_t kFields = 17;
+// Files written before the outer ring was measured: read with it unknown (0).
+constexpr const char* kHeaderWithoutOuter =
+    "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source";
+constexpr std::size_t kFieldsWithoutOuter = 16;
 
 const std::array<std::pair<CandidateSource, const char*>, 4> kSourceNames = {{
     {CandidateSource::Foreground, "foreground"},
@@ -75,6 +80,15 @@ CandidateSource source(const std::string& field, int line)
     fail(line, "unknown source \"" + field + "\"");
 }
 
+// A ring's eighths, four bits each, as a whole decimal number.
+std::uint32_t sectors(const std::string& field, const char* name, int line)
+{
+    const double value = number(field, line);
+    if (value < 0.0 || value > 4294967295.0 || value != std::floor(value))
+        fail(line, std::string(name) + " \"" + field + "\" is not a whole number from 0 to 4294967295");
+    return static_cast<std::uint32_t>(value);
+}
+
 std::string withoutCarriageReturn(std::string line)
 {
     if (!line.empty() && line.back() == '\r')
@@ -94,7 +108,8 @@ void writeCandidateFile(std::ostream& out, const ClipCandidates& clip)
         for (const BallCandidate& c : clip.frame(frame))
             text << frame << ',' << c.x << ',' << c.y << ',' << c.diameter << ',' << c.length << ',' << c.angle
                  << ',' << c.extent << ',' << c.solidity << ',' << c.motion << ',' << c.surround << ',' << c.ringSectors << ',' << c.score << ',' << int(c.colour[0]) << ','
-                 << int(c.colour[1]) << ',' << int(c.colour[2]) << ',' << sourceName(c.source) << "\n";
+                 << int(c.colour[1]) << ',' << int(c.colour[2]) << ',' << sourceName(c.source) << ',' << c.outerSectors
+                 << "\n";
     out << text.str();
 }
 
@@ -109,8 +124,12 @@ ClipCandidates readCandidateFile(std::istream& in)
     const double frames = number(first[1], 1);
     if (frames < 0.0 || frames != std::floor(frames) || frames > 1e7)
         fail(1, "the frame count must be a whole number");
-    if (!std::getline(in, line) || withoutCarriageReturn(line) != kHeader)
+    if (!std::getline(in, line))
         fail(2, std::string("expected the header \"") + kHeader + "\"");
+    line = withoutCarriageReturn(line);
+    if (line != kHeader && line != kHeaderWithoutOuter)
+        fail(2, std::string("expected the header \"") + kHeader + "\"");
+    const std::size_t fields = line == kHeader ? kFields : kFieldsWithoutOuter;
 
     std::vector<FrameCandidates> byFrame(static_cast<std::size_t>(frames));
     int lineNumber = 2;
@@ -120,8 +139,8 @@ ClipCandidates readCandidateFile(std::istream& in)
         if (line.empty())
             continue;
         const std::vector<std::string> f = split(line);
-        if (f.size() != kFields)
-            fail(lineNumber, "expected " + std::to_string(kFields) + " fields, found " + std::to_string(f.size()));
+        if (f.size() != fields)
+            fail(lineNumber, "expected " + std::to_string(fields) + " fields, found " + std::to_string(f.size()));
         const double frame = number(f[0], lineNumber);
         if (frame < 0.0 || frame >= frames || frame != std::floor(frame))
             fail(lineNumber, "frame " + f[0] + " is outside the clip's " + first[1] + " frames");
@@ -135,10 +154,9 @@ ClipCandidates readCandidateFile(std::istream& in)
         c.solidity = static_cast<float>(number(f[7], lineNumber));
         c.motion = static_cast<float>(number(f[8], lineNumber));
         c.surround = static_cast<float>(number(f[9], lineNumber));
-        const double ring = number(f[10], lineNumber);
-        if (ring < 0.0 || ring > 4294967295.0 || ring != std::floor(ring))
-            fail(lineNumber, "ring \"" + f[10] + "\" is not a whole number from 0 to 4294967295");
-        c.ringSectors = static_cast<std::uint32_t>(ring);
+        c.ringSectors = sectors(f[10], "ring", lineNumber);
+        if (fields == kFields)
+            c.outerSectors = sectors(f[16], "outer", lineNumber);
         c.score = static_cast<float>(number(f[11], lineNumber));
         for (int i = 0; i < 3; ++i)
             c.colour[i] = channel(f[static_cast<std::size_t>(12 + i)], lineNumber);

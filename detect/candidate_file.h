@@ -2,10 +2,12 @@
 // the video:
 //
 //   frames,N
-//   frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source
-//   12,301.5,88.25,24,31.5,0.52,21,0.97,241.2,0.05,255,0.9,30,120,200,foreground
+//   frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source,outer
+//   12,301.5,88.25,24,31.5,0.52,21,0.97,241.2,0.05,255,0.9,30,120,200,foreground,0
 //
-// `ring` holds the eighths of the surround in four bits each, as a decimal number.
+// `ring` and `outer` hold the eighths of the ring and the outer ring in four bits each, as
+// decimal numbers. A file without `outer` (its header ending at `source`) is read with the
+// outer ring unknown.
 //
 // one row per candidate, frames counted from 0 and below N, in any order; `source` is
 // foreground, followed, appearance or learned.

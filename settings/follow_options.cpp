@@ -43,6 +43,7 @@ std::vector<Entry> entries()
         {{"size spread", "diameter spread a ball shows at most, share"}, &FollowOptions::sizeSpread},
         {{"jitter diameter share", "scatter about a smooth motion, share of the diameter"}, &FollowOptions::jitterDiameterShare},
         {{"surround share", "share of the ring around the ball moving too, up to which it flies free"}, &FollowOptions::surroundShare},
+        {{"outer surround share", "share of the ring out to two diameters moving too, up to which the ball is clear of larger movers"}, &FollowOptions::outerSurroundShare},
         {{"wobble speed share", "scatter about a smooth motion, share of a frame's travel"}, &FollowOptions::wobbleSpeedShare},
         {{"bridge frames", "longest gap a segment is kept across, frames"}, &FollowOptions::bridgeFrames},
         {{"join bonus", "worth of a smooth join, points"}, &FollowOptions::joinBonus},

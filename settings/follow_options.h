@@ -63,6 +63,10 @@ struct FollowOptions {
     // Median share of the ring one radius wide around the ball that moves as well, up
     // to which a tracklet flies free; beyond twice this it is part of a larger mover.
     double surroundShare = 0.04;
+    // The same for the outer ring, from there out to two diameters from the centre: a
+    // hand, an arm or a body around a part of it moves there, the scene behind a ball in
+    // flight, rolling or swinging does not.
+    double outerSurroundShare = 0.06;
 
     // ---- joining tracklets into the path ----
     // Longest gap, in frames, a join still keeps one segment across.

@@ -34,6 +34,7 @@ struct Mover {
     float jitter = 0.5f;                                  // px of noise on its centre
     std::uint8_t colour[3] = {40, 120, 220};
     bool sizeWobbles = false; // its size swings to half again and back every six frames
+    std::uint32_t outerSectors = 0; // what moves in the outer ring around it, as candidates keep it
 };
 
 bool shows(const Mover& mover, int frame)
@@ -69,6 +70,7 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             c.motion = 255.0f;
             c.score = 0.95f;
             c.source = mover.source;
+            c.outerSectors = mover.outerSectors;
             std::copy(std::begin(mover.colour), std::end(mover.colour), std::begin(c.colour));
             candidates.push_back(c);
         }
@@ -155,6 +157,27 @@ Mover shimmer(cv::Point2f where, int first, int last)
     return m;
 }
 
+// A part of a hand or an arm, moving smoothly like a ball from frame `first` on, with the
+// rest of the arm moving in the outer ring all around it (a fifth of each eighth).
+Mover partOfAnArm(int first, int last)
+{
+    Mover m{[first](int f) { return cv::Point2f(100.0f + 5.0f * (f - first), 420.0f - 2.0f * (f - first)); }, first,
+            last, 24.0f};
+    m.outerSectors = 0x33333333u;
+    m.colour[2] = 180;
+    return m;
+}
+
+// Something small drifting half a pixel a frame while its mask jitters by a pixel: glasses
+// on a shirt, a badge on a sleeve. Step by step it seems to move; over a few frames it
+// does not.
+Mover jitteringDrift(int first, int last)
+{
+    Mover m{[first](int f) { return cv::Point2f(500.0f + 0.5f * (f - first), 420.0f); }, first, last, 14.0f};
+    m.jitter = 1.0f;
+    return m;
+}
+
 // A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
 Mover doubtfulLead(int first, int last)
 {
@@ -184,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                  60,
                  {Mover{thrown, 16, 59}, doubtfulLead(0, 12)},
                  0.95, 1, -1},
+        // Both after the ball has left: neither moves like a ball on its own.
+        PathCase{"PartOfAnArmIsLeftOut", 90, {Mover{thrown, 0, 39}, partOfAnArm(45, 89)}, 0.95, 1, -1},
+        PathCase{"JitteringDriftIsLeftOut", 90, {Mover{thrown, 0, 39, 14.0f}, jitteringDrift(45, 89)}, 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
@@ -317,6 +343,7 @@ TEST(CandidateFile, WritesAndReadsBackEveryMeasure)
     odd.motion = 127.0f;
     odd.surround = 0.25f;
     odd.ringSectors = 0xF00F1234u;
+    odd.outerSectors = 0x0123ABCDu;
     odd.score = 0.75f;
     odd.colour[0] = 1;
     odd.colour[1] = 2;
@@ -334,6 +361,7 @@ TEST(CandidateFile, WritesAndReadsBackEveryMeasure)
     EXPECT_FLOAT_EQ(read.length, 40.5f);
     EXPECT_FLOAT_EQ(read.surround, 0.25f);
     EXPECT_EQ(read.ringSectors, 0xF00F1234u);
+    EXPECT_EQ(read.outerSectors, 0x0123ABCDu);
     EXPECT_EQ(read.colour[2], 255);
     EXPECT_EQ(read.source, CandidateSource::Appearance);
     EXPECT_NEAR(back.frame(2)[0].x, clip.frame(2)[0].x, 1e-3);
@@ -359,7 +387,7 @@ TEST_P(CandidateFileErrors, NameTheLineAndWhatIsWrong)
 }
 
 const char* const kHeaderLine =
-    "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source\n";
+    "frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source,outer\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CandidateFileErrors,
@@ -390,8 +418,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NoDiameter",
                 "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
                 "red,source\n1,1,1,0,10,0,9,1,255,0,0,1,0,0,0,foreground\n",
-                "the diameter must be positive"}),
+                "the diameter must be positive"},
+        BadFile{"OuterRingNotAWholeNumber",
+                "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
+                "red,source,outer\n1,1,1,10,10,0,9,1,255,0,0,1,0,0,0,foreground,-1\n",
+                "outer \"-1\" is not a whole number"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(CandidateFile, AFileFromBeforeTheOuterRingReadsWithItUnknown)
+{
+    std::stringstream file("frames,2\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,"
+                           "blue,green,red,source\n1,5,6,10,10,0,9,1,255,0.5,4660,1,0,0,0,foreground\n");
+    const ClipCandidates clip = readCandidateFile(file);
+    ASSERT_EQ(clip.frame(1).size(), 1u);
+    EXPECT_EQ(clip.frame(1)[0].ringSectors, 4660u);
+    EXPECT_EQ(clip.frame(1)[0].outerSectors, 0u);
+}
 
 TEST(CandidateFile, HeaderConstantMatchesTheWriter)
 {

@@ -36,9 +36,9 @@ int main(int argc, char** argv)
         if (argc >= 4 && std::string(argv[3]) == "tracklets")
             for (const Tracklet& t : buildTracklets(clip, options)) {
                 const TrackletMeasures& m = t.measures;
-                std::fprintf(stderr, "%d %d %zu %.1f %.2f %.2f %.3f %.2f %.2f %.1f %.1f", t.firstFrame(), t.lastFrame(),
-                             t.points.size(), t.diameter, t.plausibility, t.value, m.sizeSpread, m.scatter, m.speed,
-                             m.extent, m.change);
+                std::fprintf(stderr, "%d %d %zu %.1f %.2f %.2f %.3f %.2f %.2f %.1f %.1f %.2f %.2f", t.firstFrame(),
+                             t.lastFrame(), t.points.size(), t.diameter, t.plausibility, t.value, m.sizeSpread, m.scatter,
+                             m.speed, m.extent, m.change, m.surround, m.outer);
                 for (const TrackletPoint& p : t.points)
                     std::fprintf(stderr, " %d:%d", p.frame, p.index);
                 std::fprintf(stderr, "\n");

@@ -24,6 +24,41 @@ constexpr float kSurroundGap = 0.25f;
 // Circles across the ring, and samples on each in every eighth of it.
 constexpr int kRingCircles = 3;
 constexpr int kSamplesPerSector = 12;
+// The outer ring reaches out to this many diameters from the centre: about as far as a
+// hand's or an arm's width beyond a ball held in it.
+constexpr float kOuterRingDiameters = 2.0f;
+
+// The moving share of each eighth of the ring from `inner` out by `width` px around
+// (`x`, `y`) on `mask`, four bits each; `all` and `moving` count every sample.
+std::uint32_t sampleRing(const cv::Mat& mask, float x, float y, float inner, float width, int& all, int& moving)
+{
+    int inSector[kRingSectors] = {};
+    int movingInSector[kRingSectors] = {};
+    for (int circle = 0; circle < kRingCircles; ++circle) {
+        const float radius = inner + width * (static_cast<float>(circle) + 0.5f) / static_cast<float>(kRingCircles);
+        for (int k = 0; k < kRingSectors * kSamplesPerSector; ++k) {
+            const double angle = 2.0 * CV_PI * (k + 0.5) / (kRingSectors * kSamplesPerSector);
+            const int px = cvRound(x + radius * std::cos(angle));
+            const int py = cvRound(y + radius * std::sin(angle));
+            if (px < 0 || py < 0 || px >= mask.cols || py >= mask.rows)
+                continue;
+            const int sector = k / kSamplesPerSector;
+            ++inSector[sector];
+            if (mask.at<std::uint8_t>(py, px))
+                ++movingInSector[sector];
+        }
+    }
+    all = 0;
+    moving = 0;
+    std::uint32_t sectors = 0;
+    for (int k = 0; k < kRingSectors; ++k) {
+        all += inSector[k];
+        moving += movingInSector[k];
+        const double share = inSector[k] > 0 ? static_cast<double>(movingInSector[k]) / inSector[k] : 0.0;
+        sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
+    }
+    return sectors;
+}
 // A blob this solid is one thing; below it the ball may have merged with something.
 constexpr double kMergedBelowSolidity = 0.85;
 // A round part of a merged blob is less sure to be a ball than a whole round blob.
@@ -159,33 +194,16 @@ void CandidateFinder::measureSurround(const FrameDetection& detection, BallCandi
         return;
     const float inner = candidate.length / 2.0f + kSurroundGap * candidate.diameter;
     const float width = candidate.diameter / 2.0f;
-    int inSector[kRingSectors] = {};
-    int movingInSector[kRingSectors] = {};
-    for (int circle = 0; circle < kRingCircles; ++circle) {
-        const float radius = inner + width * (static_cast<float>(circle) + 0.5f) / static_cast<float>(kRingCircles);
-        for (int k = 0; k < kRingSectors * kSamplesPerSector; ++k) {
-            const double angle = 2.0 * CV_PI * (k + 0.5) / (kRingSectors * kSamplesPerSector);
-            const int x = cvRound(candidate.x + radius * std::cos(angle));
-            const int y = cvRound(candidate.y + radius * std::sin(angle));
-            if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows)
-                continue;
-            const int sector = k / kSamplesPerSector;
-            ++inSector[sector];
-            if (mask.at<std::uint8_t>(y, x))
-                ++movingInSector[sector];
-        }
-    }
     int all = 0;
     int moving = 0;
-    std::uint32_t sectors = 0;
-    for (int k = 0; k < kRingSectors; ++k) {
-        all += inSector[k];
-        moving += movingInSector[k];
-        const double share = inSector[k] > 0 ? static_cast<double>(movingInSector[k]) / inSector[k] : 0.0;
-        sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
-    }
+    candidate.ringSectors = sampleRing(mask, candidate.x, candidate.y, inner, width, all, moving);
     candidate.surround = all > 0 ? static_cast<float>(moving) / static_cast<float>(all) : 0.0f;
-    candidate.ringSectors = sectors;
+    // Beyond it, out to two diameters (a streak's length counted on its long side).
+    const float outer = candidate.length / 2.0f + (kOuterRingDiameters - 0.5f) * candidate.diameter;
+    int outerAll = 0;
+    int outerMoving = 0;
+    candidate.outerSectors =
+        sampleRing(mask, candidate.x, candidate.y, inner + width, std::max(1.0f, outer - inner - width), outerAll, outerMoving);
 }
 
 } // namespace bt

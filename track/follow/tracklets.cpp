@@ -40,6 +40,9 @@ float median(std::vector<float> values)
 }
 
 // 1 up to `good`, falling to 0 at twice `good`.
+// Points apart over which a tracklet's travel is measured for wandering.
+constexpr std::size_t kTravelSteps = 3;
+
 float ramp(float value, float good)
 {
     if (good <= 0.0f)
@@ -71,14 +74,15 @@ float pointScore(const BallCandidate& candidate)
                                                          : candidate.score;
 }
 
-// The share of the ring around point `i` that moves, leaving out the three eighths behind
-// the ball, where its own trail and the background model's lag lie.
-float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& candidate)
+// The share of a ring (`sectors`) around point `i` that moves, leaving out the three
+// eighths behind the ball, where its own trail and the background model's lag lie; all of
+// `whole`, the share of all of it, when the ball does not move.
+float shareAhead(const Tracklet& tracklet, std::size_t i, std::uint32_t sectors, float whole)
 {
     const std::size_t n = tracklet.centres.size();
     const cv::Point2f step = tracklet.centres[std::min(i + 1, n - 1)].centre - tracklet.centres[i > 0 ? i - 1 : 0].centre;
     if (norm(step) <= 0.0f)
-        return candidate.surround;
+        return whole;
     double behind = std::atan2(-step.y, -step.x);
     if (behind < 0.0)
         behind += 2.0 * CV_PI;
@@ -90,10 +94,24 @@ float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate
         const int apart = std::min((k - centre + kRingSectors) % kRingSectors, (centre - k + kRingSectors) % kRingSectors);
         if (apart <= 1)
             continue;
-        sum += ringShare(candidate, k);
+        sum += sectorShare(sectors, k);
         ++counted;
     }
-    return counted > 0 ? sum / static_cast<float>(counted) : candidate.surround;
+    return counted > 0 ? sum / static_cast<float>(counted) : whole;
+}
+
+float surroundAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& candidate)
+{
+    return shareAhead(tracklet, i, candidate.ringSectors, candidate.surround);
+}
+
+// The same for the outer ring.
+float outerAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& candidate)
+{
+    float all = 0.0f;
+    for (int k = 0; k < kRingSectors; ++k)
+        all += outerShare(candidate, k);
+    return shareAhead(tracklet, i, candidate.outerSectors, all / static_cast<float>(kRingSectors));
 }
 
 // The wobble a path shows at rest, px, and the points from which a tracklet's wobble is
@@ -252,6 +270,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     std::vector<float> changes;
     std::vector<float> speeds;
     std::vector<float> surrounds;
+    std::vector<float> outers; // of the candidates measured on the mask alone
     int foreground = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const BallCandidate& candidate = candidateOf(clip, tracklet.points[i]);
@@ -260,6 +279,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
         if (candidate.source != CandidateSource::Appearance) {
             ++foreground;
             changes.push_back(candidate.motion);
+            outers.push_back(outerAhead(tracklet, i, candidate));
         }
         if (i > 0)
             speeds.push_back(distance(tracklet.centres[i].centre, tracklet.centres[i - 1].centre) /
@@ -308,8 +328,14 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float extent = std::max(high.x - low.x, high.y - low.y);
     const bool mostlyForeground = 2 * foreground > static_cast<int>(n);
     // The same for a foreground blob that wanders slowly about one spot: it goes nowhere,
-    // as no ball in flight, rolling or swinging does.
-    const bool wanders = speed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
+    // as no ball in flight, rolling or swinging does. Its speed is taken over a few frames,
+    // so that the mask's jitter from frame to frame does not pass for travel.
+    std::vector<float> travel;
+    for (std::size_t i = 0; i + kTravelSteps < n; ++i)
+        travel.push_back(distance(tracklet.centres[i + kTravelSteps].centre, tracklet.centres[i].centre) /
+                         static_cast<float>(tracklet.points[i + kTravelSteps].frame - tracklet.points[i].frame));
+    const float travelSpeed = travel.empty() ? speed : median(travel);
+    const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool hovers = mostlyForeground &&
                         (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
@@ -318,14 +344,17 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.
     const float surround = median(surrounds);
     const float freePlausibility = ramp(surround, static_cast<float>(options.surroundShare));
+    // Out to two diameters as well: a part of a hand, an arm or a body has the rest of it
+    // there, while a ball in flight, rolling or swinging has the scene behind it.
+    const float outer = outers.empty() ? 0.0f : median(outers);
+    const float clearPlausibility = ramp(outer, static_cast<float>(options.outerSurroundShare));
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
     const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
 
     tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : median(residuals), speed, extent,
-                                         median(changes), surround};
-    tracklet.plausibility =
-        sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility * freePlausibility *
-        lengthPlausibility;
+                                         median(changes), surround, outer};
+    tracklet.plausibility = sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility *
+                            freePlausibility * clearPlausibility * lengthPlausibility;
     double value = 0.0;
     tracklet.pointValues.clear();
     for (const TrackletPoint& point : tracklet.points) {

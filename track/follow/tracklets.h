@@ -24,6 +24,7 @@ struct TrackletMeasures {
     float extent = 0.0f;     // the larger side of the box around all its centres, px
     float change = 0.0f;     // median local change inside its foreground candidates, 0..255
     float surround = 0.0f;   // median share of the ring around it that moves too
+    float outer = 0.0f;      // the same for the outer ring, out to two diameters
 };
 
 struct Tracklet {

@@ -35,7 +35,16 @@ struct Mover {
     std::uint8_t colour[3] = {40, 120, 220};
     bool sizeWobbles = false; // its size swings to half again and back every six frames
     std::uint32_t outerSectors = 0; // what moves in the outer ring around it, as candidates keep it
+    int hidesOver = 0; // over its last frames it goes behind something on its right, a share at a time
 };
+
+// The share of `mover` that shows on `frame`: 1, then falling by 0.15 a frame over its
+// last `hidesOver` frames.
+float shownShare(const Mover& mover, int frame)
+{
+    const int intoHiding = frame - (mover.last - mover.hidesOver);
+    return intoHiding > 0 ? 1.0f - 0.15f * static_cast<float>(intoHiding) : 1.0f;
+}
 
 bool shows(const Mover& mover, int frame)
 {
@@ -59,11 +68,13 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
                 continue;
             std::normal_distribution<float> noise(0.0f, mover.jitter);
             const cv::Point2f at = mover.at(frame);
+            const float shown = shownShare(mover, frame);
             BallCandidate c;
-            c.x = at.x + noise(random);
+            // What shows of a ball going behind something lies behind its centre.
+            c.x = at.x + noise(random) - (1.0f - shown) * mover.diameter / 2.0f;
             c.y = at.y + noise(random);
             const float wobble[6] = {0.7f, 0.9f, 1.15f, 1.45f, 1.15f, 0.9f};
-            c.diameter = mover.diameter * (mover.sizeWobbles ? wobble[frame % 6] : 1.0f);
+            c.diameter = mover.diameter * shown * (mover.sizeWobbles ? wobble[frame % 6] : 1.0f);
             c.length = c.diameter;
             c.extent = c.diameter;
             c.solidity = 0.97f;
@@ -262,6 +273,20 @@ std::vector<Mover> twins()
 {
     return {Mover{thrown, 0, 49},
             Mover{[](int f) { return cv::Point2f(500.0f - 9.0f * f, 300.0f - 14.0f * f + 0.3f * f * f); }, 0, 49}};
+}
+
+TEST(PathEnds, APartlyHiddenBallAtARunsEndIsLeftOut)
+{
+    // Going behind something over its last six frames, the ball shows 85% of itself,
+    // then 70%, 55%, ...: the blob of what shows keeps linking (its size changes by less
+    // than a ball's may from one frame to the next), but its centre falls behind the ball's.
+    Mover ball{thrown, 0, 39, 30.0f};
+    ball.hidesOver = 6;
+    const BallPath path = decidePath(candidateLists(40, {ball}), FollowOptions());
+    ASSERT_FALSE(path.points.empty());
+    for (const PathPoint& point : path.points)
+        EXPECT_GE(shownShare(ball, point.frame), 0.65f) << "frame " << point.frame << " shows too little of the ball";
+    EXPECT_EQ(path.points.back().frame, 35) << "the last frame showing most of the ball is left out";
 }
 
 TEST(PathHints, BallAtPutsThePathOnTheBallItNames)

@@ -140,6 +140,36 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
     tracklet.pointValues[lastUpTo] += static_cast<float>(passes ? kHintValue : -kHintValue);
 }
 
+// The path without the points at its segments' ends that show only part of the ball:
+// entering or leaving the picture, going behind something or coming out, its blob is
+// smaller than the segment's ball by more than a ball's size changes from frame to frame,
+// and its centre is not the ball's. `segmentStart` holds each segment's first point and,
+// last, the number of points.
+BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>& segmentStart,
+                            const FollowOptions& options)
+{
+    BallPath kept;
+    kept.frameCount = path.frameCount;
+    kept.contacts = path.contacts;
+    for (std::size_t s = 0; s + 1 < segmentStart.size(); ++s) {
+        std::size_t first = segmentStart[s];
+        std::size_t end = segmentStart[s + 1];
+        std::vector<float> diameters;
+        for (std::size_t i = first; i < end; ++i)
+            diameters.push_back(path.points[i].diameter);
+        std::nth_element(diameters.begin(), diameters.begin() + static_cast<std::ptrdiff_t>(diameters.size() / 2),
+                         diameters.end());
+        const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * diameters[diameters.size() / 2];
+        while (first < end && path.points[first].diameter < partial)
+            ++first;
+        while (end > first && path.points[end - 1].diameter < partial)
+            --end;
+        kept.points.insert(kept.points.end(), path.points.begin() + static_cast<std::ptrdiff_t>(first),
+                           path.points.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return kept;
+}
+
 } // namespace
 
 ClipCandidates applyHints(const ClipCandidates& clip, const PathHints& hints)
@@ -338,7 +368,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         for (std::size_t i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
             path.points[i].confidence = std::min(1.0f, std::max(0.0f, path.points[i].confidence * length));
     }
-    return path;
+    return withoutPartialEnds(path, segmentStart, options);
 }
 
 } // namespace bt

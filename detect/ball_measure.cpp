@@ -91,33 +91,101 @@ bool colourAt(const Gradient& gradient, cv::Point2d p, cv::Vec3d& colour)
     return true;
 }
 
+// The colours either side of an edge that its crossing is placed between: `near` and
+// `far` px inwards and outwards of `peak` along the ray.
+struct EdgeSides {
+    cv::Vec3d in1, in2, out1, out2; // near and far inside, near and far outside
+};
+
+bool sidesOf(const Gradient& gradient, cv::Point2d centre, cv::Point2d direction, double peak, double near,
+             double far, EdgeSides& sides)
+{
+    return colourAt(gradient, centre + direction * (peak - near), sides.in1) &&
+           colourAt(gradient, centre + direction * (peak - far), sides.in2) &&
+           colourAt(gradient, centre + direction * (peak + near), sides.out1) &&
+           colourAt(gradient, centre + direction * (peak + far), sides.out2);
+}
+
+// Light and shade scale the ball's colour: its brightness changes towards the shadowed
+// side and the rim, its hue does not. The part of a colour across the ball's own colour
+// (the inside's, seen as a direction from black) is therefore free of the shading and
+// still carries the step to a background of another hue. Off (the whole colour kept)
+// where that part is too small a share of the step to be read: a white ball on grey.
+class ShadingFree {
+public:
+    explicit ShadingFree(const EdgeSides& sides)
+    {
+        const double length = std::sqrt(sides.in1.dot(sides.in1));
+        if (length <= 0.0)
+            return;
+        ballColour_ = sides.in1 / length;
+        const cv::Vec3d step = sides.out1 - sides.in1;
+        const cv::Vec3d part = across(step);
+        const double size = std::sqrt(part.dot(part));
+        on_ = size >= kMinShare * std::sqrt(step.dot(step)) && size >= kMinStep;
+    }
+
+    bool on() const { return on_; }
+
+    cv::Vec3d operator()(const cv::Vec3d& colour) const { return on_ ? across(colour) : colour; }
+
+private:
+    static constexpr double kMinShare = 0.3; // of the whole colour's step
+    static constexpr double kMinStep = 10.0; // grey levels
+
+    cv::Vec3d across(const cv::Vec3d& colour) const { return colour - ballColour_ * colour.dot(ballColour_); }
+
+    cv::Vec3d ballColour_;
+    bool on_ = false;
+};
+
 // Where the colour crosses halfway between the inside's and the outside's near `peak`
 // on the ray. The inside and the outside are each followed by their trend just off the
 // edge, so a ball that darkens towards its rim, or a graded background, does not move
 // the crossing; the derivative's peak alone sits a little inside such an edge.
+//
+// Where the ball's hue differs from the background's, the crossing is read in the
+// shading-free part of the colour, between colours 1.5 and 2.5 px off the peak. A small
+// ball needs both. Its shading turns within the last pixel or two of its rim (the
+// light's falloff steepens towards the rim, the shadowed side levels out at the ambient
+// light), which on a radius of 5 px moves the colours 1 and 2 px inside by as much as
+// the edge's own step on a dark background, and no straight trend through them follows
+// it. And a point read bilinearly 1 px inside the peak still reaches rim pixels (the
+// half-pixel ramp of the rim's coverage, plus the pixel the interpolation takes in).
+// Elsewhere the whole colour is read between colours 1 and 2 px off, so that its
+// trends are extrapolated over as little as may be.
 double halfwayCrossing(const Gradient& gradient, cv::Point2d centre, cv::Point2d direction, double peak)
 {
     constexpr double kNear = 1.0;
     constexpr double kFar = 2.0;
+    constexpr double kShadingFreeNear = 1.5;
+    constexpr double kShadingFreeFar = 2.5;
     constexpr double kFine = 0.25;
-    cv::Vec3d in1, in2, out1, out2;
-    if (!colourAt(gradient, centre + direction * (peak - kNear), in1) ||
-        !colourAt(gradient, centre + direction * (peak - kFar), in2) ||
-        !colourAt(gradient, centre + direction * (peak + kNear), out1) ||
-        !colourAt(gradient, centre + direction * (peak + kFar), out2))
+    double near = kShadingFreeNear, far = kShadingFreeFar;
+    EdgeSides sides;
+    if (!sidesOf(gradient, centre, direction, peak, near, far, sides))
         return peak;
-    const double from = peak - kNear, to = peak + kNear;
+    const ShadingFree shadingFree(sides);
+    if (!shadingFree.on()) {
+        near = kNear;
+        far = kFar;
+        if (!sidesOf(gradient, centre, direction, peak, near, far, sides))
+            return peak;
+    }
+    const cv::Vec3d in1 = shadingFree(sides.in1), in2 = shadingFree(sides.in2);
+    const cv::Vec3d out1 = shadingFree(sides.out1), out2 = shadingFree(sides.out2);
+    const double from = peak - near, to = peak + near;
     double previous = 0.0;
     for (double s = from; s <= to + 1e-9; s += kFine) {
         // The two sides' colours extrapolated to s along their trends.
-        const cv::Vec3d inside = in1 + (in1 - in2) * ((s - from) / (kFar - kNear));
-        const cv::Vec3d outside = out1 + (out1 - out2) * ((to - s) / (kFar - kNear));
+        const cv::Vec3d inside = in1 + (in1 - in2) * ((s - from) / (far - near));
+        const cv::Vec3d outside = out1 + (out1 - out2) * ((to - s) / (far - near));
         const cv::Vec3d step = outside - inside;
         const double size = step.dot(step);
         cv::Vec3d here;
         if (size <= 0.0 || !colourAt(gradient, centre + direction * s, here))
             return peak;
-        const double share = (here - inside).dot(step) / size;
+        const double share = (shadingFree(here) - inside).dot(step) / size;
         if (share >= 0.5) {
             if (s <= from + 1e-9)
                 return peak;

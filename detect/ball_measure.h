@@ -16,12 +16,13 @@ struct BallMeasurement {
 // large or small) in a BGR or grey `frame`, reading only a small region around the
 // box. A first circle comes from the colours that differ from the region's border;
 // rays from its centre find the ball's edge on each side, placed where the colour
-// crosses halfway between the trends either side of it (so shading towards the rim
-// does not pull it in); a circle is fitted to those points with Tukey weights and
-// OpenCV's Levenberg-Marquardt, so a side that shading washes out or a background edge
-// does not pull it, and the rays are cast again from the fitted circle once. Not ok
-// where the edges are not a still ball's: a ball smeared by its motion over more than
-// a pixel or two has faded ends and wide edges, and its outline lies inside it.
+// crosses halfway between the trends either side of it, in the part of the colour that
+// the ball's shading leaves alone where its hue and the background's differ (so shading
+// towards the rim does not pull it in); a circle is fitted to those points with Tukey
+// weights and OpenCV's Levenberg-Marquardt, so a side that shading washes out or a
+// background edge does not pull it, and the rays are cast again from the fitted circle
+// once. Not ok where the edges are not a still ball's: a ball smeared by its motion over
+// more than a pixel or two has faded ends and wide edges, and its outline lies inside it.
 BallMeasurement measureBall(const cv::Mat& frame, const cv::Rect& approximateBox);
 
 } // namespace bt

@@ -1,5 +1,5 @@
 // The ball's size and centre measured from the picture, against the drawn ones: balls
-// lit from one side (darker towards the other side and the rim) of 12 to 60 px, on a
+// lit from one side (darker towards the other side and the rim) of 10 to 60 px, on a
 // plain and on a textured background, still and smeared by their motion.
 #include "detect/ball_measure.h"
 
@@ -128,8 +128,9 @@ TEST_P(StillBall, DiameterAndCentreWithinTwoPercentOrAThirdOfAPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawn, StillBall,
-                         ::testing::Values(SizeCase{12, false}, SizeCase{16, false}, SizeCase{24, false},
-                                           SizeCase{32, false}, SizeCase{45, false}, SizeCase{60, false},
+                         ::testing::Values(SizeCase{10, false}, SizeCase{12, false}, SizeCase{16, false},
+                                           SizeCase{24, false}, SizeCase{32, false}, SizeCase{45, false},
+                                           SizeCase{60, false},
                                            SizeCase{16, true}, SizeCase{24, true}, SizeCase{32, true},
                                            SizeCase{45, true}, SizeCase{60, true}),
                          [](const ::testing::TestParamInfo<SizeCase>& info) {

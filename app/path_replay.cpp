@@ -1,6 +1,6 @@
 #include "app/path_replay.h"
 
-#include "io/frame_source.h"
+#include "io/frame_redecoder.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -33,21 +33,22 @@ void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
     bool needFrames = false;
     for (const std::unique_ptr<FrameOutput>& output : outputs)
         needFrames = needFrames || output->drawsFrames();
-    FrameSource video(readerThread);
+    FrameRedecoder video(readerThread);
     if (needFrames && !video.open(videoPath))
         throw std::runtime_error("could not open the video again to draw the decided path");
     const cv::Mat none;
-    cv::Mat frame;
+    RedecodedFrame redecoded;
     std::size_t next = 0;
     const int frames = static_cast<int>(firstPass.times.size());
     for (int frameIndex = 0; frameIndex < frames && !stopRequested(); ++frameIndex) {
-        if (needFrames) {
-            video.read(frame);
-            if (frame.empty())
-                throw std::runtime_error("the video gave fewer frames the second time");
-        }
-        const cv::Mat& image = needFrames ? frame : frameIndex == 0 ? firstPass.firstFrame : none;
+        if (needFrames && !video.read(redecoded))
+            throw std::runtime_error("the video gave fewer frames the second time");
+        // Every output sees what it sees without a drawing one; only those that draw
+        // take the frame decoded again.
+        const cv::Mat& image = frameIndex == 0 ? firstPass.firstFrame : none;
         FrameRecord record{frameIndex, firstPass.times[static_cast<std::size_t>(frameIndex)], image, none, none, {}, {}};
+        if (needFrames)
+            record.redecoded = &redecoded;
         while (next < path.points.size() && path.points[next].frame < frameIndex)
             ++next;
         if (next < path.points.size() && path.points[next].frame == frameIndex)
@@ -55,7 +56,6 @@ void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
         for (const std::unique_ptr<FrameOutput>& output : outputs)
             output->add(record);
     }
-    video.release();
 }
 
 } // namespace bt

@@ -23,10 +23,11 @@ struct FirstPassRecord {
 // The decided point of one frame as the outputs take it.
 BallObservation framePoint(const PathPoint& point);
 
-// Feeds every processed frame to `outputs` with its point from `path`. When an output
-// draws frames, the video at `videoPath` is decoded again for them (on a reader thread
-// with `readerThread`); otherwise only the kept first frame is given. Ends early once
-// `stopRequested` holds, asked once a frame.
+// Feeds every processed frame to `outputs` with its point from `path`, and the kept first
+// frame with frame 0. When an output draws frames, the video at `videoPath` is decoded
+// again for it (where the capture back-end reads, on a reader thread with
+// `readerThread`) and given beside the record's frame. Ends early once `stopRequested`
+// holds, asked once a frame.
 void replayPath(const BallPath& path, const FirstPassRecord& firstPass,
                 const std::vector<std::unique_ptr<FrameOutput>>& outputs, const std::string& videoPath,
                 bool readerThread, const std::function<bool()>& stopRequested);

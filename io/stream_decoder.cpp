@@ -17,13 +17,6 @@ namespace bt {
 
 namespace {
 
-// Decoding threads: enough to decode a stretch several times faster than one thread,
-// few enough that a frame comes out soon after the first packet goes in (each frame
-// thread holds one frame back).
-constexpr int kDecodeThreads = 4;
-// What a seek costs beyond the frames from its keyframe, in frames: the threads fill
-// again before the first frame comes out.
-constexpr int kSeekFrames = kDecodeThreads;
 // Pixels of room past the end of each converted line.
 constexpr int kLineSlack = 32;
 
@@ -96,6 +89,8 @@ struct StreamDecoder::State {
     std::vector<int64_t> times; // every frame's presentation time, ascending: frame k is times[k]
     std::vector<int> keyframes; // indices of the frames a decoder can start from, ascending
     int current = -1;           // index of the frame in `frame`; -1 for none
+    int seekFrames = 0;         // what a seek costs beyond the frames from its keyframe:
+                                // the threads fill again before the first frame comes out
     bool draining = false;      // the demuxer is done and the decoder is being emptied
     std::size_t decoded = 0;
 
@@ -211,7 +206,7 @@ struct StreamDecoder::State {
 StreamDecoder::StreamDecoder() = default;
 StreamDecoder::~StreamDecoder() = default;
 
-bool StreamDecoder::open(const std::string& path)
+bool StreamDecoder::open(const std::string& path, int threads)
 {
     state_.reset();
     auto state = std::make_unique<State>();
@@ -263,7 +258,8 @@ bool StreamDecoder::open(const std::string& path)
     state->codec.reset(avcodec_alloc_context3(decoder));
     if (!state->codec || avcodec_parameters_to_context(state->codec.get(), stream.codecpar) < 0)
         return false;
-    state->codec->thread_count = kDecodeThreads;
+    state->codec->thread_count = std::max(1, threads);
+    state->seekFrames = state->codec->thread_count;
     if (avcodec_open2(state->codec.get(), decoder, nullptr) < 0)
         return false;
     state->packet.reset(av_packet_alloc());
@@ -297,26 +293,47 @@ cv::Size StreamDecoder::frameSize() const
 
 bool StreamDecoder::read(int index, const cv::Rect& region, cv::Mat& crop)
 {
+    return positionAt(index) && state_->convert(region, crop);
+}
+
+bool StreamDecoder::readPlanes(int index, cv::Mat& y, cv::Mat& u, cv::Mat& v)
+{
+    if (!positionAt(index))
+        return false;
+    const AVFrame& frame = *state_->frame;
+    // Full-range (JPEG) 4:2:0 has its own format, or says so in its range.
+    if (frame.format != AV_PIX_FMT_YUV420P || frame.color_range == AVCOL_RANGE_JPEG)
+        return false;
+    const int width = frame.width & ~1;
+    const int height = frame.height & ~1;
+    if (width <= 0 || height <= 0)
+        return false;
+    y = cv::Mat(height, width, CV_8UC1, frame.data[0], static_cast<std::size_t>(frame.linesize[0]));
+    u = cv::Mat(height / 2, width / 2, CV_8UC1, frame.data[1], static_cast<std::size_t>(frame.linesize[1]));
+    v = cv::Mat(height / 2, width / 2, CV_8UC1, frame.data[2], static_cast<std::size_t>(frame.linesize[2]));
+    return true;
+}
+
+bool StreamDecoder::positionAt(int index)
+{
     State* state = state_.get();
     if (!state || index < 0 || index >= static_cast<int>(state->times.size()))
         return false;
-    if (index != state->current) {
-        const int keyframe = state->keyframeBefore(index);
-        const long through = index > state->current ? index - state->current : LONG_MAX;
-        const long sought = static_cast<long>(index - keyframe) + kSeekFrames;
-        bool straightOn = true;
-        if (sought < through) {
-            if (!state->seekTo(keyframe))
-                return false;
-            straightOn = false;
-        }
-        while (state->current < index)
-            if (!state->advance(straightOn && state->current >= 0))
-                return false;
-        if (state->current != index)
+    if (index == state->current)
+        return true;
+    const int keyframe = state->keyframeBefore(index);
+    const long through = index > state->current ? index - state->current : LONG_MAX;
+    const long sought = static_cast<long>(index - keyframe) + state->seekFrames;
+    bool straightOn = true;
+    if (sought < through) {
+        if (!state->seekTo(keyframe))
             return false;
+        straightOn = false;
     }
-    return state->convert(region, crop);
+    while (state->current < index)
+        if (!state->advance(straightOn && state->current >= 0))
+            return false;
+    return state->current == index;
 }
 
 std::size_t StreamDecoder::framesDecoded() const

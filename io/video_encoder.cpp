@@ -8,15 +8,18 @@ namespace {
 
 constexpr VideoFormat kFormats[] = {VideoFormat::H264Mp4, VideoFormat::Mpeg4Mp4, VideoFormat::MjpegAvi};
 
-// Past four frame threads x264 got no faster on 1080p here, and each one holds
-// frames of its own.
-constexpr int kMaxEncoderThreads = 4;
+// Beside the pass, four frame threads keep up with 1080p, and each one holds frames of
+// its own.
+constexpr int kMaxPassEncoderThreads = 4;
+// Alone, x264 gets faster up to about twelve at 1080p; twelve took about 60 MB more
+// than eight, less than the pass itself had taken.
+constexpr int kMaxEncoderThreads = 12;
 
 } // namespace
 
-int encoderThreads()
+int encoderThreads(FramePace pace)
 {
-    return std::clamp(cv::getNumberOfCPUs(), 1, kMaxEncoderThreads);
+    return std::clamp(cv::getNumberOfCPUs(), 1, pace == FramePace::Pass ? kMaxPassEncoderThreads : kMaxEncoderThreads);
 }
 
 VideoEncoder::~VideoEncoder()
@@ -26,16 +29,18 @@ VideoEncoder::~VideoEncoder()
         thread_.join();
 }
 
-bool VideoEncoder::open(const std::string& stem, double framesPerSecond, const cv::Size& frameSize)
+bool VideoEncoder::open(const std::string& stem, double framesPerSecond, const cv::Size& frameSize, FramePace pace)
 {
+    const RateControl rate = pace == FramePace::Pass ? RateControl::Adaptive : RateControl::Constant;
     for (const VideoFormat format : kFormats) {
         const std::string finalName = stem + extensionOf(format);
         file_.emplace(finalName);
         if (file_->fd() < 0)
             break; // no file can be made here, whatever the format
         writer_ = std::make_unique<VideoFileWriter>();
-        if (writer_->open(format, file_->fd(), framesPerSecond, frameSize, encoderThreads())) {
+        if (writer_->open(format, file_->fd(), framesPerSecond, frameSize, encoderThreads(pace), rate)) {
             codec_ = fourccOf(format);
+            frameSize_ = cv::Size(frameSize.width & ~1, frameSize.height & ~1);
             finalName_ = finalName;
             thread_ = std::thread(&VideoEncoder::encodeFrames, this);
             return true;

@@ -113,7 +113,7 @@ struct VideoFileWriter::State {
     AVStream* stream = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
-    cv::Mat planes; // the frame being encoded, as I420
+    cv::Mat planes; // a BGR frame being encoded, converted to I420
     cv::Size size;
     int64_t nextPts = 0;
     bool failed = false;
@@ -158,7 +158,7 @@ VideoFileWriter::VideoFileWriter() = default;
 VideoFileWriter::~VideoFileWriter() = default;
 
 bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, const cv::Size& frameSize,
-                           int threads)
+                           int threads, RateControl rateControl)
 {
     state_ = std::make_unique<State>();
     State& s = *state_;
@@ -176,7 +176,9 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
     const AVRational rate = av_d2q(framesPerSecond, 100000);
     s.codec->width = s.size.width;
     s.codec->height = s.size.height;
-    // The frames are converted by OpenCV, whose 4:2:0 planes are BT.601 limited range.
+    // BGR frames are converted by OpenCV, whose 4:2:0 planes are BT.601 limited range.
+    // Planes decoded from a clip pass as they came, as a round trip through BGR would
+    // leave them: the capture back-end takes them for BT.601 too.
     s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
     s.codec->color_range = AVCOL_RANGE_MPEG;
     s.codec->colorspace = AVCOL_SPC_SMPTE170M;
@@ -188,10 +190,17 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
     AVDictionary* options = nullptr;
     if (format == VideoFormat::H264Mp4) {
         // Speed over size. Each frame x264 holds costs about 12 MB at 1080p, and every
-        // frame thread holds frames of its own: few threads, a short look-ahead and two
-        // B-frames at most.
+        // frame thread holds frames of its own: a short look-ahead and two B-frames at most.
         av_dict_set(&options, "preset", "veryfast", 0);
-        av_dict_set(&options, "x264-params", "rc-lookahead=3:sync-lookahead=0:bframes=2", 0);
+        // A constant quantiser needs none of the per-frame analysis (a half-size copy of
+        // the frame for the look-ahead, weighted prediction, scene cuts, B-frame choice),
+        // which x264 does on the calling thread alone. 25 gave about the quality and the
+        // size of the rate control's default on the labelled clips.
+        av_dict_set(&options, "x264-params",
+                    rateControl == RateControl::Constant
+                        ? "qp=25:bframes=0:rc-lookahead=0:sync-lookahead=0:scenecut=0:mbtree=0:weightp=0"
+                        : "rc-lookahead=3:sync-lookahead=0:bframes=2",
+                    0);
     } else {
         s.codec->flags |= AV_CODEC_FLAG_QSCALE;
         s.codec->global_quality = FF_QP2LAMBDA * 3;
@@ -226,15 +235,10 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
     s.packet = av_packet_alloc();
     if (!s.picture || !s.packet)
         return false;
-    // The planes point into one contiguous I420 image, which the encoder copies.
-    s.planes.create(s.size.height * 3 / 2, s.size.width, CV_8UC1);
-    const int area = s.size.width * s.size.height;
+    // The planes point into one contiguous I420 image, given with each frame.
     s.picture->format = s.codec->pix_fmt;
     s.picture->width = s.size.width;
     s.picture->height = s.size.height;
-    s.picture->data[0] = s.planes.data;
-    s.picture->data[1] = s.planes.data + area;
-    s.picture->data[2] = s.planes.data + area + area / 4;
     s.picture->linesize[0] = s.size.width;
     s.picture->linesize[1] = s.size.width / 2;
     s.picture->linesize[2] = s.size.width / 2;
@@ -246,10 +250,21 @@ bool VideoFileWriter::write(const cv::Mat& frame)
     if (!state_ || state_->failed)
         return false;
     State& s = *state_;
-    if (frame.type() != CV_8UC3 || frame.cols < s.size.width || frame.rows < s.size.height)
+    const bool bgr = frame.type() == CV_8UC3 && frame.cols >= s.size.width && frame.rows >= s.size.height;
+    const bool i420 = frame.type() == CV_8UC1 && frame.isContinuous() && frame.cols == s.size.width &&
+                      frame.rows == s.size.height * 3 / 2;
+    if (!bgr && !i420)
         return !(s.failed = true);
-    // OpenCV's conversion runs on its worker threads, several times faster than one.
-    cv::cvtColor(frame(cv::Rect(cv::Point(), s.size)), s.planes, cv::COLOR_BGR2YUV_I420);
+    if (bgr) {
+        // OpenCV's conversion runs on its worker threads, several times faster than one.
+        cv::cvtColor(frame(cv::Rect(cv::Point(), s.size)), s.planes, cv::COLOR_BGR2YUV_I420);
+    }
+    // The encoder copies a picture it does not own before the call returns.
+    uint8_t* const data = bgr ? s.planes.data : const_cast<uint8_t*>(frame.data);
+    const int area = s.size.width * s.size.height;
+    s.picture->data[0] = data;
+    s.picture->data[1] = data + area;
+    s.picture->data[2] = data + area + area / 4;
     s.picture->pts = s.nextPts++;
     return s.encode(s.picture);
 }

@@ -3,9 +3,11 @@
 
 #include "outputs/frame_output.h"
 #include "io/video_encoder.h"
+#include "outputs/plane_overlay.h"
 
 #include <opencv2/core.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace bt {
@@ -15,8 +17,8 @@ public:
     // Frames are written at `framesPerSecond`, the clip's own rate.
     explicit AnnotatedVideoWriter(double framesPerSecond);
 
-    // Queues the frame with the track so far drawn on it; the file opens on the first
-    // frame, in its size.
+    // Queues the frame with the track so far drawn on it, the frame decoded again where
+    // the record carries it; the file opens on the first frame, in its size.
     void add(const FrameRecord& record) override;
     bool drawsFrames() const override { return true; }
     // Puts the file in place. A video that cannot be written is skipped, like the
@@ -29,6 +31,7 @@ private:
     bool opened_ = false;
     bool failed_ = false;
     std::vector<BallObservation> points_; // every accepted point so far
+    std::optional<PlaneOverlay> planeOverlay_; // for frames decoded again as planes
 };
 
 // Draws onto `image` the accepted centres of `points` joined by a line within each

@@ -3,6 +3,7 @@
 
 #include "detect/frame_detection.h"
 #include "io/output_error.h"
+#include "io/redecoded_frame.h"
 #include "outputs/track_report.h"
 #include "track/ball_tracker.h"
 #include "track/tracking.h"
@@ -18,8 +19,8 @@ namespace bt {
 
 // Everything the loop knows about one processed frame; the images are valid only
 // during the call that receives the record. When the points are given after the whole
-// clip was seen, the masks are empty, and so is the frame unless an output draws frames
-// (the first frame is always given).
+// clip was seen, the masks are empty, and so is the frame but the first; the frame
+// decoded again comes beside it when an output draws frames.
 struct FrameRecord {
     int frameIndex = 0;
     double time = 0.0;                  // seconds since frame 0
@@ -28,6 +29,7 @@ struct FrameRecord {
     const cv::Mat& thresholdedMask;     // before the second blur: blobs at their true size
     std::optional<BallObservation> point;     // set when a point joined the track on this frame
     std::optional<BallPrediction> prediction; // set when the mode predicts
+    const RedecodedFrame* redecoded = nullptr;  // set when the frame was decoded again to draw on
 };
 
 // What the run knows once the loop is over.

@@ -1,6 +1,6 @@
 // bench-run: the whole-run benchmark behind `make bench`.
 //
-//   bench-run OUT_DIR [runs=N]
+//   bench-run OUT_DIR [runs=N] [rows=video]
 //
 // Makes its clips with the sample-clip tool (H.264 where the writer offers it, else
 // MJPG), checks how many frames the tracker processes on each, then times as whole
@@ -20,6 +20,8 @@
 // a table of medians and peak memory, and the stage timings. Everything, the table
 // included (table.txt, runs.csv), goes under OUT_DIR. That the outputs are the same
 // either way is for the tests to show (reader_thread_test, annotated_video_file_test).
+// With rows=video it runs only what the annotated video's rows need, the same way, and
+// prints those rows (video-table.txt).
 
 #include "bench/bench_clips.h"
 #include "bench/bench_files.h"
@@ -111,19 +113,52 @@ int runBench(const fs::path& out, int runs)
     return 0;
 }
 
+// The annotated video's rows alone: the same runs in the same order as in runBench.
+int runVideoRows(const fs::path& out, int runs)
+{
+    const auto started = std::chrono::steady_clock::now();
+    BenchContext context;
+    context.runs = runs;
+    context.loadBefore = loadAverage();
+    BenchPlan plan = benchPlan();
+    context.clipFormat = makeClips(out / "clips", {&plan.hd1080, &plan.noBall, &plan.longer});
+    const fs::path runDir = freshDir(out / "runs");
+    for (int round = 0; round < runs; ++round) {
+        runProgram(plan.follow, plan.hd1080, runDir);
+        runAnnotated(plan.follow, plan.hd1080, runDir);
+        runProgram(plan.followTwoCores, plan.hd1080, runDir);
+        runAnnotated(plan.followTwoCores, plan.hd1080, runDir, kAnnotatedTwoCores);
+    }
+    plan.longer.processed = plan.longer.plan.frames;
+    runAnnotated(plan.follow, plan.noBall, runDir);
+    runAnnotated(plan.follow, plan.longer, runDir);
+    context.loadAfter = loadAverage();
+    context.annotatedVideo = annotatedVideoName(runDir / plan.hd1080.plan.name);
+    context.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string table = videoTable(plan, context);
+    std::fputs(table.c_str(), stdout);
+    std::fflush(stdout);
+    writeText(out / "video-table.txt", table);
+    writeText(out / "runs.csv", runsCsv({&plan.hd1080, &plan.noBall, &plan.longer}));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench-run OUT_DIR [runs=N]\n");
+        std::fprintf(stderr, "usage: bench-run OUT_DIR [runs=N] [rows=video]\n");
         return 2;
     }
     int runs = cv::getNumberOfCPUs() >= 4 ? 5 : 3;
+    bool videoRows = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("runs=", 0) == 0 && std::atoi(arg.c_str() + 5) > 0) {
             runs = std::atoi(arg.c_str() + 5);
+        } else if (arg == "rows=video") {
+            videoRows = true;
         } else {
             std::fprintf(stderr, "bench-run: unknown argument '%s'\n", arg.c_str());
             return 2;
@@ -132,7 +167,7 @@ int main(int argc, char* argv[])
     try {
         const fs::path out = fs::absolute(argv[1]);
         fs::create_directories(out);
-        return runBench(out, runs);
+        return videoRows ? runVideoRows(out, runs) : runBench(out, runs);
     } catch (const BenchFailure& failure) {
         std::fprintf(stderr, "\nbench-run: FAILED: %s\n", failure.what());
         return 1;

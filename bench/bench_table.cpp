@@ -180,16 +180,32 @@ void annotatedRows(Table& table, const BenchPlan& plan, const std::string& video
                      peakRssMb(runsOf(plan.noBall, kAnnotated)), peakRssMb(runsOf(plan.longer, kAnnotated))));
 }
 
+// The first line: the machine, the clips, the runs and the load.
+void headline(Table& table, const BenchContext& context)
+{
+    table.say("make bench: " + std::to_string(cv::getNumberOfCPUs()) + " CPUs, OpenCV threads "
+              + std::to_string(cv::getNumThreads()) + ", clips " + context.clipFormat + ", median of "
+              + std::to_string(context.runs) + " runs, load average " + context.loadBefore + " before and "
+              + context.loadAfter + " after");
+}
+
 } // namespace
+
+std::string videoTable(const BenchPlan& plan, const BenchContext& context)
+{
+    Table table;
+    headline(table, context);
+    table.say("");
+    annotatedRows(table, plan, context.annotatedVideo);
+    table.say(format("video rows took %.0f s", context.seconds));
+    return table.text();
+}
 
 std::string benchTable(const BenchPlan& plan, const BenchContext& context)
 {
     Table table;
     const std::string otherColumn = plan.trackerThreaded ? "serial fps" : "threaded fps";
-    table.say("make bench: " + std::to_string(cv::getNumberOfCPUs()) + " CPUs, OpenCV threads "
-              + std::to_string(cv::getNumThreads()) + ", clips " + context.clipFormat + ", median of "
-              + std::to_string(context.runs) + " runs, load average " + context.loadBefore + " before and "
-              + context.loadAfter + " after");
+    headline(table, context);
     table.say(std::string("(c) is ball-tracker, its reader thread ") + (plan.trackerThreaded ? "on" : "off")
               + " at this core count; \"" + otherColumn + "\" is the same run with it "
               + (plan.trackerThreaded ? "off" : "on"));

@@ -23,6 +23,8 @@ struct BenchContext {
 
 // The table, one line per row, each ending in a newline.
 std::string benchTable(const BenchPlan& plan, const BenchContext& context);
+// The annotated video's rows alone, under the same first line.
+std::string videoTable(const BenchPlan& plan, const BenchContext& context);
 
 // Every timed run of `clips` as CSV: clip, program, run, wall s, cpu s, peak rss kB.
 std::string runsCsv(const std::vector<const Clip*>& clips);

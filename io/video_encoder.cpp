@@ -11,9 +11,9 @@ constexpr VideoFormat kFormats[] = {VideoFormat::H264Mp4, VideoFormat::Mpeg4Mp4,
 // Beside the pass, four frame threads keep up with 1080p, and each one holds frames of
 // its own.
 constexpr int kMaxPassEncoderThreads = 4;
-// Alone, x264 gets faster up to about twelve at 1080p; twelve took about 60 MB more
-// than eight, less than the pass itself had taken.
-constexpr int kMaxEncoderThreads = 12;
+// Alone, at 1080p on a machine shared with other work, twelve or fifteen were no faster
+// than eight, and fifteen took 40 MB more.
+constexpr int kMaxEncoderThreads = 8;
 
 } // namespace
 

@@ -195,10 +195,12 @@ bool VideoFileWriter::open(VideoFormat format, int fd, double framesPerSecond, c
         // A constant quantiser needs none of the per-frame analysis (a half-size copy of
         // the frame for the look-ahead, weighted prediction, scene cuts, B-frame choice),
         // which x264 does on the calling thread alone. 25 gave about the quality and the
-        // size of the rate control's default on the labelled clips.
+        // size of the rate control's default on the labelled clips; the quicker motion
+        // search cost them 0.1 to 0.2 dB and 2% in size.
         av_dict_set(&options, "x264-params",
                     rateControl == RateControl::Constant
-                        ? "qp=25:bframes=0:rc-lookahead=0:sync-lookahead=0:scenecut=0:mbtree=0:weightp=0"
+                        ? "qp=25:bframes=0:rc-lookahead=0:sync-lookahead=0:scenecut=0:mbtree=0:weightp=0:"
+                          "me=dia:subme=1"
                         : "rc-lookahead=3:sync-lookahead=0:bframes=2",
                     0);
     } else {

@@ -12,7 +12,7 @@ constexpr VideoFormat kFormats[] = {VideoFormat::H264Mp4, VideoFormat::Mpeg4Mp4,
 // its own.
 constexpr int kMaxPassEncoderThreads = 4;
 // Alone, at 1080p on a machine shared with other work, twelve or fifteen were no faster
-// than eight, and fifteen took about 45 MB more.
+// than eight, and fifteen took about 50 MB more.
 constexpr int kMaxEncoderThreads = 8;
 
 } // namespace

@@ -197,8 +197,12 @@ struct StreamDecoder::State {
         const int targetStride[4] = {static_cast<int>(converted.step[0]), 0, 0, 0};
         if (sws_scale(scaler.get(), source, frame->linesize, 0, cut.height, target, targetStride) != cut.height)
             return false;
+        // A copy of its own: filters on a part of a larger image read the pixels beyond it,
+        // and the slack past each line and the extra line were never written.
         crop = converted(cv::Rect(region.x - cut.x, region.y - cut.y, std::min(region.width, cut.width),
-                                  std::min(region.height, cut.height)) & cv::Rect(0, 0, cut.width, cut.height));
+                                  std::min(region.height, cut.height)) &
+                         cv::Rect(0, 0, cut.width, cut.height))
+                   .clone();
         return true;
     }
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <ostream>
@@ -103,6 +104,12 @@ TEST_P(FrameRangeReads, GiveARegionAsThePlainFrameShowsIt)
             EXPECT_LE(cv::norm(crop, whole(got), cv::NORM_INF), 4.0) << "frame " << index;
             const cv::Rect inner(2, 2, got.width - 4, got.height - 4);
             EXPECT_LE(cv::norm(crop(inner), whole(got)(inner), cv::NORM_INF), 3.0) << "frame " << index;
+            // A filter over the region sees the region alone, not memory beside it.
+            cv::Mat blurred;
+            cv::Mat alone;
+            cv::GaussianBlur(crop, blurred, cv::Size(5, 5), 0);
+            cv::GaussianBlur(crop.clone(), alone, cv::Size(5, 5), 0);
+            EXPECT_EQ(cv::norm(blurred, alone, cv::NORM_INF), 0.0) << "frame " << index;
         }
     }
 }

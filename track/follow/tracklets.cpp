@@ -272,9 +272,11 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     std::vector<float> surrounds;
     std::vector<float> outers; // of the candidates measured on the mask alone
     int foreground = 0;
+    int learned = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const BallCandidate& candidate = candidateOf(clip, tracklet.points[i]);
         diameters.push_back(candidate.diameter);
+        learned += candidate.source == CandidateSource::Learned ? 1 : 0;
         surrounds.push_back(surroundAhead(tracklet, i, candidate));
         if (candidate.source != CandidateSource::Appearance) {
             ++foreground;
@@ -328,13 +330,14 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float extent = std::max(high.x - low.x, high.y - low.y);
     const bool mostlyForeground = 2 * foreground > static_cast<int>(n);
     // The same for a foreground blob that wanders slowly about one spot: it goes nowhere,
-    // as no ball in flight, rolling or swinging does. Its speed is taken over a few frames,
-    // so that the mask's jitter from frame to frame does not pass for travel.
+    // as no ball in flight, rolling or swinging does. A blob's speed is taken over a few
+    // frames, so that the mask's jitter from frame to frame does not pass for travel; a
+    // learned detector's centres do not jitter with the mask, and keep their own steps.
     std::vector<float> travel;
     for (std::size_t i = 0; i + kTravelSteps < n; ++i)
         travel.push_back(distance(tracklet.centres[i + kTravelSteps].centre, tracklet.centres[i].centre) /
                          static_cast<float>(tracklet.points[i + kTravelSteps].frame - tracklet.points[i].frame));
-    const float travelSpeed = travel.empty() ? speed : median(travel);
+    const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : median(travel);
     const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool hovers = mostlyForeground &&

@@ -189,6 +189,15 @@ Mover jitteringDrift(int first, int last)
     return m;
 }
 
+// The same drift seen by a learned detector: its centres do not jitter with a mask, so
+// its steps are its own (a ball held in a hand, moving about).
+Mover learnedDrift(int first, int last)
+{
+    Mover m = jitteringDrift(first, last);
+    m.source = CandidateSource::Learned;
+    return m;
+}
+
 // A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
 Mover doubtfulLead(int first, int last)
 {
@@ -273,6 +282,14 @@ std::vector<Mover> twins()
 {
     return {Mover{thrown, 0, 49},
             Mover{[](int f) { return cv::Point2f(500.0f - 9.0f * f, 300.0f - 14.0f * f + 0.3f * f * f); }, 0, 49}};
+}
+
+TEST(PathWander, AMasksJitterIsNoTravelButALearnedRunsStepsAreItsOwn)
+{
+    // The same slow drift with the same scatter: from the mask it goes nowhere over three
+    // frames and is left out; from a learned detector (a ball held in a hand) it is kept.
+    EXPECT_TRUE(decidePath(candidateLists(40, {jitteringDrift(0, 39)}), FollowOptions()).points.empty());
+    EXPECT_GE(decidePath(candidateLists(40, {learnedDrift(0, 39)}), FollowOptions()).points.size(), 36u);
 }
 
 TEST(PathEnds, APartlyHiddenBallAtARunsEndIsLeftOut)

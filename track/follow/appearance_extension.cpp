@@ -144,10 +144,6 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
     AppearanceRun run(*onBall, +1, options);
     const WindowShape shape = windowShape(run, *onBall, options);
     const std::size_t first = points.size();
-    const auto ended = [&] {
-        dropSeen(points, first, run.seenPoints());
-        return run.frame();
-    };
     while (run.frame() < last) {
         // The frame the run is at, in a window centred where the ball is.
         const cv::Point2f windowCentre = run.centre();
@@ -161,8 +157,10 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
                 return run.frame();
             if (window && !window->offer(reader, next))
                 window = nullptr;
-            if (!run.follow(view))
-                return ended();
+            if (!run.follow(view)) {
+                dropSeen(points, first, run.seenPoints());
+                return run.frame();
+            }
             points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
             if (length(run.centre() - windowCentre) > shape.safe)
                 break;

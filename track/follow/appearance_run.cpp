@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace bt {
 
@@ -214,13 +215,11 @@ bool AppearanceRun::seenByTheModel(cv::Point2f centre)
 {
     const int frames = std::max(1, options_.appearanceSeenFrames);
     steps_.push_back(length(centre - centre_));
-    stepSum_ += steps_.back();
-    if (static_cast<int>(steps_.size()) > frames) {
-        stepSum_ -= steps_.front();
+    if (static_cast<int>(steps_.size()) > frames)
         steps_.pop_front();
-    }
     if (static_cast<int>(steps_.size()) < frames ||
-        stepSum_ <= static_cast<float>(options_.appearanceSeenSpeed) * radius_ * static_cast<float>(frames))
+        std::accumulate(steps_.begin(), steps_.end(), 0.0f) <=
+            static_cast<float>(options_.appearanceSeenSpeed) * radius_ * static_cast<float>(frames))
         return false;
     // The frames before this one that the steps span were found already.
     seenPoints_ = frames - 1;

@@ -61,7 +61,6 @@ private:
 
     FollowOptions options_;
     std::deque<float> steps_; // px, the last few steps
-    float stepSum_ = 0.0f;
     int seenPoints_ = 0;
     float radius_;     // the anchor's ball, frame px
     float scale_;

@@ -27,10 +27,24 @@ constexpr int kSamplesPerSector = 12;
 // The outer ring reaches out to this many diameters from the centre: about as far as a
 // hand's or an arm's width beyond a ball held in it.
 constexpr float kOuterRingDiameters = 2.0f;
+// A blob this solid is one thing; below it the ball may have merged with something.
+constexpr double kMergedBelowSolidity = 0.85;
+// A round part of a merged blob is less sure to be a ball than a whole round blob.
+constexpr float kMergedPartScore = 0.6f;
+// Solidity and width over length at which a blob counts as fully ball-like.
+constexpr double kFullSolidity = 0.95;
+constexpr double kFullElongation = 0.6;
 
-// The moving share of each eighth of the ring from `inner` out by `width` px around
-// (`x`, `y`) on `mask`, four bits each; `all` and `moving` count every sample.
-std::uint32_t sampleRing(const cv::Mat& mask, float x, float y, float inner, float width, int& all, int& moving)
+// What moves in a ring around a candidate: each eighth's share in four bits, and the
+// share of all of it.
+struct RingSample {
+    std::uint32_t sectors = 0;
+    float share = 0.0f;
+};
+
+// The ring from `inner` out by `width` px around (`x`, `y`) on `mask`, sampled on a few
+// circles, each eighth on its own.
+RingSample sampleRing(const cv::Mat& mask, float x, float y, float inner, float width)
 {
     int inSector[kRingSectors] = {};
     int movingInSector[kRingSectors] = {};
@@ -48,24 +62,18 @@ std::uint32_t sampleRing(const cv::Mat& mask, float x, float y, float inner, flo
                 ++movingInSector[sector];
         }
     }
-    all = 0;
-    moving = 0;
-    std::uint32_t sectors = 0;
+    int all = 0;
+    int moving = 0;
+    RingSample sample;
     for (int k = 0; k < kRingSectors; ++k) {
         all += inSector[k];
         moving += movingInSector[k];
         const double share = inSector[k] > 0 ? static_cast<double>(movingInSector[k]) / inSector[k] : 0.0;
-        sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
+        sample.sectors |= static_cast<std::uint32_t>(std::lround(15.0 * share)) << (4 * k);
     }
-    return sectors;
+    sample.share = all > 0 ? static_cast<float>(moving) / static_cast<float>(all) : 0.0f;
+    return sample;
 }
-// A blob this solid is one thing; below it the ball may have merged with something.
-constexpr double kMergedBelowSolidity = 0.85;
-// A round part of a merged blob is less sure to be a ball than a whole round blob.
-constexpr float kMergedPartScore = 0.6f;
-// Solidity and width over length at which a blob counts as fully ball-like.
-constexpr double kFullSolidity = 0.95;
-constexpr double kFullElongation = 0.6;
 
 float clamp01(double value)
 {
@@ -194,16 +202,13 @@ void CandidateFinder::measureSurround(const FrameDetection& detection, BallCandi
         return;
     const float inner = candidate.length / 2.0f + kSurroundGap * candidate.diameter;
     const float width = candidate.diameter / 2.0f;
-    int all = 0;
-    int moving = 0;
-    candidate.ringSectors = sampleRing(mask, candidate.x, candidate.y, inner, width, all, moving);
-    candidate.surround = all > 0 ? static_cast<float>(moving) / static_cast<float>(all) : 0.0f;
+    const RingSample ring = sampleRing(mask, candidate.x, candidate.y, inner, width);
+    candidate.ringSectors = ring.sectors;
+    candidate.surround = ring.share;
     // Beyond it, out to two diameters (a streak's length counted on its long side).
     const float outer = candidate.length / 2.0f + (kOuterRingDiameters - 0.5f) * candidate.diameter;
-    int outerAll = 0;
-    int outerMoving = 0;
     candidate.outerSectors =
-        sampleRing(mask, candidate.x, candidate.y, inner + width, std::max(1.0f, outer - inner - width), outerAll, outerMoving);
+        sampleRing(mask, candidate.x, candidate.y, inner + width, std::max(1.0f, outer - inner - width)).sectors;
 }
 
 } // namespace bt

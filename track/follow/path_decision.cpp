@@ -1,6 +1,7 @@
 #include "track/follow/path_decision.h"
 
 #include "track/follow/tracklets.h"
+#include "track/follow/upper_median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,9 +158,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         std::vector<float> diameters;
         for (std::size_t i = first; i < end; ++i)
             diameters.push_back(path.points[i].diameter);
-        std::nth_element(diameters.begin(), diameters.begin() + static_cast<std::ptrdiff_t>(diameters.size() / 2),
-                         diameters.end());
-        const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * diameters[diameters.size() / 2];
+        const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
         while (first < end && path.points[first].diameter < partial)
             ++first;
         while (end > first && path.points[end - 1].diameter < partial)

@@ -1,5 +1,7 @@
 #include "track/follow/tracklets.h"
 
+#include "track/follow/upper_median.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,19 +32,7 @@ float norm(cv::Point2f v)
     return std::hypot(v.x, v.y);
 }
 
-float median(std::vector<float> values)
-{
-    if (values.empty())
-        return 0.0f;
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + middle, values.end());
-    return values[middle];
-}
-
 // 1 up to `good`, falling to 0 at twice `good`.
-// Points apart over which a tracklet's travel is measured for wandering.
-constexpr std::size_t kTravelSteps = 3;
-
 float ramp(float value, float good)
 {
     if (good <= 0.0f)
@@ -118,6 +108,8 @@ float outerAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& c
 // judged: fewer, across a bounce, fit no parabola well.
 constexpr float kWobblePixels = 0.5f;
 constexpr int kWobbleJudgedFrom = 7;
+// Points apart over which a tracklet's travel is measured for wandering.
+constexpr std::size_t kTravelSteps = 3;
 // Steps over which the ball's speed is averaged to tell whether it is at rest.
 constexpr std::size_t kStillRunSteps = 5;
 
@@ -287,12 +279,12 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
             speeds.push_back(distance(tracklet.centres[i].centre, tracklet.centres[i - 1].centre) /
                              static_cast<float>(tracklet.points[i].frame - tracklet.points[i - 1].frame));
     }
-    const float diameter = median(diameters);
+    const float diameter = upperMedian(diameters);
     tracklet.diameter = diameter;
     std::vector<float> deviations;
     for (float d : diameters)
         deviations.push_back(std::abs(d - diameter));
-    const float spread = median(deviations) / std::max(diameter, 1.0f);
+    const float spread = upperMedian(deviations) / std::max(diameter, 1.0f);
     const float sizePlausibility = ramp(spread, static_cast<float>(options.sizeSpread));
 
     // Each point against the motion its neighbours fit without it.
@@ -307,15 +299,15 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
         const LocalMotion fit = fitLocalMotion(neighbours, 0, neighbours.size(), tracklet.points[i].frame);
         residuals.push_back(distance(fit.position, tracklet.centres[i].centre));
     }
-    const float speed = median(speeds);
+    const float speed = upperMedian(speeds);
     const float allowed = static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
-    const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(median(residuals), allowed);
+    const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(upperMedian(residuals), allowed);
     // And against its own travel: a ball's path wobbles by a small share of how far it
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
     const float wobbleAllowed = static_cast<float>(options.wobbleSpeedShare) * speed + kWobblePixels;
     const float wobblePlausibility = residuals.empty() || static_cast<int>(n) < kWobbleJudgedFrom
                                          ? 1.0f
-                                         : ramp(median(residuals), wobbleAllowed);
+                                         : ramp(upperMedian(residuals), wobbleAllowed);
 
     // A foreground blob that creeps slower than a few hundredths of its own size a frame
     // hovers: the background model absorbs a ball that slow (its inside looks the same
@@ -337,7 +329,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     for (std::size_t i = 0; i + kTravelSteps < n; ++i)
         travel.push_back(distance(tracklet.centres[i + kTravelSteps].centre, tracklet.centres[i].centre) /
                          static_cast<float>(tracklet.points[i + kTravelSteps].frame - tracklet.points[i].frame));
-    const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : median(travel);
+    const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : upperMedian(travel);
     const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool hovers = mostlyForeground &&
@@ -345,17 +337,17 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float placePlausibility = hovers ? 0.0f : 1.0f;
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.
-    const float surround = median(surrounds);
+    const float surround = upperMedian(surrounds);
     const float freePlausibility = ramp(surround, static_cast<float>(options.surroundShare));
     // Out to two diameters as well: a part of a hand, an arm or a body has the rest of it
     // there, while a ball in flight, rolling or swinging has the scene behind it.
-    const float outer = outers.empty() ? 0.0f : median(outers);
+    const float outer = upperMedian(outers);
     const float clearPlausibility = ramp(outer, static_cast<float>(options.outerSurroundShare));
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
     const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
 
-    tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : median(residuals), speed, extent,
-                                         median(changes), surround, outer};
+    tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : upperMedian(residuals), speed, extent,
+                                         upperMedian(changes), surround, outer};
     tracklet.plausibility = sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility *
                             freePlausibility * clearPlausibility * lengthPlausibility;
     double value = 0.0;

@@ -161,6 +161,16 @@ Measured measureClip(const ClipCase& c)
     return result;
 }
 
+// Records what was measured of `c`, and checks every measured frame's diameter and centre.
+void expectRightWhereMeasured(const ClipCase& c, const Measured& result)
+{
+    ::testing::Test::RecordProperty("measured", result.measured);
+    ::testing::Test::RecordProperty("worst_diameter_error_px", std::to_string(result.worst));
+    ::testing::Test::RecordProperty("worst_centre_error_px", std::to_string(result.worstCentre));
+    EXPECT_LE(std::abs(result.worst), tolerance(c.diameter)) << "worst diameter error " << result.worst << " px";
+    EXPECT_LT(result.worstCentre, 0.3) << "worst centre error";
+}
+
 class SampleClipBall : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(SampleClipBall, DiameterAndCentreWithinTwoPercentOrAThirdOfAPixel)
@@ -168,11 +178,7 @@ TEST_P(SampleClipBall, DiameterAndCentreWithinTwoPercentOrAThirdOfAPixel)
     const ClipCase& c = GetParam();
     const Measured result = measureClip(c);
     ASSERT_EQ(result.frames, kFrames);
-    RecordProperty("measured", result.measured);
-    RecordProperty("worst_diameter_error_px", std::to_string(result.worst));
-    RecordProperty("worst_centre_error_px", std::to_string(result.worstCentre));
-    EXPECT_LE(std::abs(result.worst), tolerance(c.diameter)) << "worst diameter error " << result.worst << " px";
-    EXPECT_LT(result.worstCentre, 0.3) << "worst centre error";
+    expectRightWhereMeasured(c, result);
     // A ball over the busy scene is refused now and then, never most of the time.
     EXPECT_GE(result.measured, c.textured ? kFrames / 2 : kFrames * 3 / 4) << "measured frames";
 }
@@ -200,11 +206,7 @@ TEST_P(SmearedSampleClipBall, IsMeasuredRightOrNotAtAll)
     const ClipCase& c = GetParam();
     const Measured result = measureClip(c);
     ASSERT_EQ(result.frames, kFrames);
-    RecordProperty("measured", result.measured);
-    RecordProperty("worst_diameter_error_px", std::to_string(result.worst));
-    RecordProperty("worst_centre_error_px", std::to_string(result.worstCentre));
-    EXPECT_LE(std::abs(result.worst), tolerance(c.diameter)) << "worst diameter error " << result.worst << " px";
-    EXPECT_LT(result.worstCentre, 0.3) << "worst centre error";
+    expectRightWhereMeasured(c, result);
 }
 
 std::vector<ClipCase> smearedCases()

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,16 +50,6 @@ std::vector<TrackRow> trackRows(const std::string& path, int& rows)
             visible.push_back(row);
     }
     return visible;
-}
-
-std::vector<cv::Mat> videoFrames(const std::string& path)
-{
-    cv::VideoCapture video(path);
-    std::vector<cv::Mat> frames;
-    cv::Mat frame;
-    while (video.read(frame))
-        frames.push_back(frame.clone());
-    return frames;
 }
 
 // The most a pixel near (x, y) leans to one colour: `channel` over the others (green),
@@ -121,7 +110,7 @@ TEST_P(FollowVideoOutputs, ChangeNoOtherOutputAndHaveAFramePerProcessedFrame)
 
     int rows = 0;
     trackRows(videoDir + "/track.csv", rows);
-    EXPECT_EQ(static_cast<int>(videoFrames(videoDir + "/ball_track.mp4").size()), rows);
+    EXPECT_EQ(static_cast<int>(readFrames(videoDir + "/ball_track.mp4").size()), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +134,7 @@ TEST_P(FollowVideoDrawing, ShowsTheDecidedPathWhereTheTrackFilePutsIt)
     int rows = 0;
     const std::vector<TrackRow> points = trackRows(dir.file("track.csv"), rows);
     ASSERT_GE(points.size(), 10u) << "too short a track to show anything";
-    const std::vector<cv::Mat> frames = videoFrames(dir.file("ball_track.mp4"));
+    const std::vector<cv::Mat> frames = readFrames(dir.file("ball_track.mp4"));
     ASSERT_EQ(static_cast<int>(frames.size()), rows);
 
     // On the last frame with a point: a green dot on every point before it, and the

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <ostream>
 #include <string>
@@ -26,16 +25,6 @@ std::string makeSource(const TempDir& dir)
     const std::string source = dir.file("source.avi");
     makeClip(source, {"width=96", "height=64", "radius=6", "noise=20", "frames=" + std::to_string(kFrames)});
     return source;
-}
-
-std::vector<cv::Mat> readAll(const std::string& path)
-{
-    cv::VideoCapture video(path);
-    std::vector<cv::Mat> frames;
-    cv::Mat frame;
-    while (video.read(frame))
-        frames.push_back(frame.clone());
-    return frames;
 }
 
 struct EncodingCase {
@@ -66,7 +55,7 @@ TEST_P(FrameRangeReads, GiveThePlainReadsFramesInAnyOrder)
 {
     const TempDir dir;
     const std::string clip = encode(dir, GetParam());
-    const std::vector<cv::Mat> plain = readAll(clip);
+    const std::vector<cv::Mat> plain = readFrames(clip);
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
 
     FrameRangeReader reader;
@@ -85,7 +74,7 @@ TEST_P(FrameRangeReads, GiveARegionAsThePlainFrameShowsIt)
 {
     const TempDir dir;
     const std::string clip = encode(dir, GetParam());
-    const std::vector<cv::Mat> plain = readAll(clip);
+    const std::vector<cv::Mat> plain = readFrames(clip);
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
 
     FrameRangeReader reader;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <ostream>
 #include <string>
@@ -44,16 +43,6 @@ std::string encode(const TempDir& dir, const RedecodeCase& c)
     return dir.file(c.file);
 }
 
-std::vector<cv::Mat> readAll(const std::string& path)
-{
-    cv::VideoCapture video(path);
-    std::vector<cv::Mat> frames;
-    cv::Mat frame;
-    while (video.read(frame))
-        frames.push_back(frame.clone());
-    return frames;
-}
-
 // A frame read again, as BGR: planes converted as the video's encoder takes them back.
 cv::Mat asBgr(const RedecodedFrame& frame)
 {
@@ -77,7 +66,7 @@ TEST_P(FramesRedecoded, AreThePlainReadsFramesOneForOne)
 {
     const TempDir dir;
     const std::string clip = encode(dir, GetParam());
-    const std::vector<cv::Mat> plain = readAll(clip);
+    const std::vector<cv::Mat> plain = readFrames(clip);
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
 
     FrameRedecoder reader(false);
@@ -115,7 +104,7 @@ TEST(FramesRedecoded, OfAnOddSizeLeaveOutTheLastColumnAndRow)
     // Lossless, where H.264 takes even sizes only.
     const std::string clip =
         encode(dir, RedecodeCase{"", "odd.mkv", {"-vf", "scale=97:65", "-c:v", "ffv1", "-pix_fmt", "yuv420p"}, true});
-    const std::vector<cv::Mat> plain = readAll(clip);
+    const std::vector<cv::Mat> plain = readFrames(clip);
     ASSERT_FALSE(plain.empty());
     ASSERT_EQ(plain[0].size(), cv::Size(97, 65));
     FrameRedecoder reader(false);

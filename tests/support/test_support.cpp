@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,6 +103,16 @@ std::string readFile(const std::string& path)
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+std::vector<cv::Mat> readFrames(const std::string& path)
+{
+    cv::VideoCapture video(path);
+    std::vector<cv::Mat> frames;
+    cv::Mat frame;
+    while (video.read(frame))
+        frames.push_back(frame.clone());
+    return frames;
 }
 
 std::string randomBytes(std::size_t size, unsigned seed)

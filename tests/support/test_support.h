@@ -2,6 +2,8 @@
 // and small generated clips.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ ProcessResult runTracker(const std::string& video, const std::string& workDir);
 void makeClip(const std::string& path, const std::vector<std::string>& options = {});
 
 std::string readFile(const std::string& path);
+// Every frame of the video at `path` as OpenCV's capture reads it; none when it cannot be opened.
+std::vector<cv::Mat> readFrames(const std::string& path);
 // `size` pseudo-random bytes, the same for the same seed.
 std::string randomBytes(std::size_t size, unsigned seed);
 void writeFile(const std::string& path, const std::string& content);

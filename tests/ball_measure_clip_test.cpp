@@ -78,28 +78,6 @@ std::string caseName(const ::testing::TestParamInfo<ClipCase>& info)
            smearName(c.smear);
 }
 
-struct Truth {
-    int frame = 0;
-    cv::Point2d centre;
-};
-
-std::vector<Truth> readCentres(const std::string& path)
-{
-    std::istringstream lines(readFile(path));
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "frame,x,y");
-    std::vector<Truth> centres;
-    while (std::getline(lines, line)) {
-        Truth truth;
-        char comma = 0;
-        std::istringstream fields(line);
-        fields >> truth.frame >> comma >> truth.centre.x >> comma >> truth.centre.y;
-        centres.push_back(truth);
-    }
-    return centres;
-}
-
 constexpr int kFrames = 12;
 
 struct Measured {
@@ -138,11 +116,11 @@ Measured measureClip(const ClipCase& c)
     if (smear > 0.0)
         keys.push_back("blur=16");
     makeClip(path, keys);
-    const std::vector<Truth> truths = readCentres(path + ".csv");
+    const std::vector<ClipCentre> truths = readClipCentres(path + ".csv");
     cv::VideoCapture video(path);
     Measured result;
     cv::Mat frame;
-    for (const Truth& truth : truths) {
+    for (const ClipCentre& truth : truths) {
         if (!video.read(frame))
             break;
         ++result.frames;

@@ -40,12 +40,7 @@ std::string encode(const TempDir& dir, const EncodingCase& c)
     const std::string source = makeSource(dir);
     if (std::string(c.file).empty())
         return source;
-    // Looked up on PATH, as a shell would.
-    std::vector<std::string> argv = {"/usr/bin/env", "ffmpeg", "-v", "error", "-i", source};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.push_back(dir.file(c.file));
-    const ProcessResult encoded = runProcess(argv, dir.path());
-    EXPECT_EQ(encoded.exitStatus, 0) << encoded.err;
+    reencode(source, c.options, dir.file(c.file), dir.path());
     return dir.file(c.file);
 }
 

@@ -34,12 +34,7 @@ std::string encode(const TempDir& dir, const RedecodeCase& c)
 {
     const std::string source = dir.file("source.avi");
     makeClip(source, {"width=96", "height=64", "radius=6", "noise=20", "frames=" + std::to_string(kFrames)});
-    // Looked up on PATH, as a shell would.
-    std::vector<std::string> argv = {"/usr/bin/env", "ffmpeg", "-v", "error", "-i", source};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.push_back(dir.file(c.file));
-    const ProcessResult encoded = runProcess(argv, dir.path());
-    EXPECT_EQ(encoded.exitStatus, 0) << encoded.err;
+    reencode(source, c.options, dir.file(c.file), dir.path());
     return dir.file(c.file);
 }
 

@@ -13,27 +13,6 @@
 
 namespace {
 
-struct TruthRow {
-    int frame = 0;
-    cv::Point2d centre;
-};
-
-std::vector<TruthRow> readTruth(const std::string& csvPath)
-{
-    std::istringstream lines(readFile(csvPath));
-    std::string line;
-    std::getline(lines, line); // header
-    std::vector<TruthRow> rows;
-    while (std::getline(lines, line)) {
-        TruthRow row;
-        char comma = 0;
-        std::istringstream fields(line);
-        fields >> row.frame >> comma >> row.centre.x >> comma >> row.centre.y;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // Centroid of what differs from the empty scene.
 cv::Point2d drawnCentre(const cv::Mat& frame, const cv::Mat& scene)
 {
@@ -72,7 +51,7 @@ TEST_P(BallisticClip, TruthIsFreeFlightAndBallIsDrawnThere)
     sceneKeys.push_back("ball=0");
     makeClip(dir.file("scene.avi"), sceneKeys);
 
-    const std::vector<TruthRow> truth = readTruth(dir.file("ball.avi.csv"));
+    const std::vector<ClipCentre> truth = readClipCentres(dir.file("ball.avi.csv"));
     ASSERT_GE(truth.size(), 3u);
     const double dt = 1.0 / c.fps;
     EXPECT_NEAR(truth[0].centre.x, c.launch.x, 1e-3);

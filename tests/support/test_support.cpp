@@ -105,6 +105,33 @@ std::string readFile(const std::string& path)
     return content.str();
 }
 
+void reencode(const std::string& source, const std::vector<std::string>& options, const std::string& target,
+              const std::string& workDir)
+{
+    std::vector<std::string> argv = {"/usr/bin/env", "ffmpeg", "-v", "error", "-i", source};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(target);
+    const ProcessResult encoded = runProcess(argv, workDir);
+    EXPECT_EQ(encoded.exitStatus, 0) << encoded.err;
+}
+
+std::vector<ClipCentre> readClipCentres(const std::string& path)
+{
+    std::istringstream lines(readFile(path));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "frame,x,y");
+    std::vector<ClipCentre> centres;
+    while (std::getline(lines, line)) {
+        ClipCentre row;
+        char comma = 0;
+        std::istringstream fields(line);
+        fields >> row.frame >> comma >> row.centre.x >> comma >> row.centre.y;
+        centres.push_back(row);
+    }
+    return centres;
+}
+
 std::vector<cv::Mat> readFrames(const std::string& path)
 {
     cv::VideoCapture video(path);

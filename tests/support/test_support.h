@@ -51,6 +51,18 @@ void makeClip(const std::string& path, const std::vector<std::string>& options =
 std::string readFile(const std::string& path);
 // Every frame of the video at `path` as OpenCV's capture reads it; none when it cannot be opened.
 std::vector<cv::Mat> readFrames(const std::string& path);
+// Encodes `source` again as `target` with ffmpeg (looked up on PATH), `options` standing
+// between input and output. Fails the current test if ffmpeg fails.
+void reencode(const std::string& source, const std::vector<std::string>& options, const std::string& target,
+              const std::string& workDir);
+
+// One row of a sample clip's truth file "frame,x,y": the ball's centre on a frame.
+struct ClipCentre {
+    int frame = 0;
+    cv::Point2d centre;
+};
+// The rows of the truth file at `path`; checks its header.
+std::vector<ClipCentre> readClipCentres(const std::string& path);
 // `size` pseudo-random bytes, the same for the same seed.
 std::string randomBytes(std::size_t size, unsigned seed);
 void writeFile(const std::string& path, const std::string& content);

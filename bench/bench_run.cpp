@@ -45,6 +45,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Follow mode with the annotated video on the 1920x1080 clip, right after its plain run:
+// on every core, then its plain and annotated runs on two.
+void runAnnotatedRows(BenchPlan& plan, const fs::path& runDir)
+{
+    runAnnotated(plan.follow, plan.hd1080, runDir);
+    runProgram(plan.followTwoCores, plan.hd1080, runDir);
+    runAnnotated(plan.followTwoCores, plan.hd1080, runDir, kAnnotatedTwoCores);
+}
+
+// Whether the annotated video's memory stays flat, the encoder holding frames of its own:
+// once on the clip without a ball and once on the one four times as long, a clip without
+// a ball having every frame processed.
+void runAnnotatedMemory(BenchPlan& plan, const fs::path& runDir)
+{
+    plan.longer.processed = plan.longer.plan.frames;
+    runAnnotated(plan.follow, plan.noBall, runDir);
+    runAnnotated(plan.follow, plan.longer, runDir);
+}
+
 int runBench(const fs::path& out, int runs)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -73,9 +92,7 @@ int runBench(const fs::path& out, int runs)
             // Right after its plain run, so both meet the machine in the same state.
             if (clip == &plan.hd1080) {
                 runProgram(plan.followWithoutPass, *clip, runDir);
-                runAnnotated(plan.follow, *clip, runDir);
-                runProgram(plan.followTwoCores, *clip, runDir);
-                runAnnotated(plan.followTwoCores, *clip, runDir, kAnnotatedTwoCores);
+                runAnnotatedRows(plan, runDir);
                 runProgram(plan.learned, *clip, runDir);
                 runProgram(plan.learnedTwoCores, *clip, runDir);
             }
@@ -92,11 +109,7 @@ int runBench(const fs::path& out, int runs)
     for (Clip* clip : {&plan.throws, &plan.throwsLonger})
         for (const Program* program : {&plan.tracker, &plan.follow})
             runProgram(*program, *clip, runDir);
-    // The same for the annotated video, whose encoder holds frames of its own. A clip
-    // without a ball has every frame processed.
-    plan.longer.processed = plan.longer.plan.frames;
-    runAnnotated(plan.follow, plan.noBall, runDir);
-    runAnnotated(plan.follow, plan.longer, runDir);
+    runAnnotatedMemory(plan, runDir);
     const fs::path stagesDir = freshDir(runDir / "stages");
     runIn({STAGE_TIMES_BIN, plan.hd1080.path, "threaded"}, stagesDir);
     context.threadedStages = readText(stagesDir / "stdout");
@@ -125,13 +138,9 @@ int runVideoRows(const fs::path& out, int runs)
     const fs::path runDir = freshDir(out / "runs");
     for (int round = 0; round < runs; ++round) {
         runProgram(plan.follow, plan.hd1080, runDir);
-        runAnnotated(plan.follow, plan.hd1080, runDir);
-        runProgram(plan.followTwoCores, plan.hd1080, runDir);
-        runAnnotated(plan.followTwoCores, plan.hd1080, runDir, kAnnotatedTwoCores);
+        runAnnotatedRows(plan, runDir);
     }
-    plan.longer.processed = plan.longer.plan.frames;
-    runAnnotated(plan.follow, plan.noBall, runDir);
-    runAnnotated(plan.follow, plan.longer, runDir);
+    runAnnotatedMemory(plan, runDir);
     context.loadAfter = loadAverage();
     context.annotatedVideo = annotatedVideoName(runDir / plan.hd1080.plan.name);
     context.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

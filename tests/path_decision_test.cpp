@@ -345,6 +345,28 @@ TEST(PathHints, BallAtWhereNoCandidateIsAddsThePoint)
     EXPECT_TRUE(onHint);
 }
 
+TEST(PathHints, BallAtVouchesForABallTheRulesDoubt)
+{
+    // A thrown ball with something moving all round it in the outer ring, as a line
+    // drawn over the picture or a hand near it leaves there: left alone the path leaves
+    // it out. Named by the user, it is reported with the confidence of a ball, and the
+    // named point for certain, so that the default least confidence keeps them.
+    Mover ball{thrown, 0, 39};
+    ball.outerSectors = 0xAAAAAAAAu;
+    const ClipCandidates clip = candidateLists(40, {ball});
+    ASSERT_TRUE(decidePath(clip, FollowOptions()).points.empty());
+    PathHints hints;
+    hints.ballAt = PathHints::BallAt{20, thrown(20).x, thrown(20).y};
+    const BallPath path = decidePath(clip, FollowOptions(), hints);
+    ASSERT_GE(path.points.size(), 36u);
+    for (const PathPoint& point : path.points) {
+        EXPECT_GE(point.confidence, 0.5f) << "frame " << point.frame;
+        if (point.frame == 20) {
+            EXPECT_FLOAT_EQ(point.confidence, 1.0f);
+        }
+    }
+}
+
 // ---- confidence ---------------------------------------------------------------------------
 
 TEST(PathConfidence, DroppingDoubtfulPointsNumbersTheRunsLeftFromZero)

@@ -124,7 +124,11 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
 // Makes the user's point binding: the point of `tracklet` within the ball's radius of
 // it is worth more than any clip can outweigh; a tracklet that holds the frame elsewhere
 // (or misses it between two of its points) costs as much, unless cut after the frame.
-void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::BallAt& hint)
+// The user's word also settles what the rules could only judge: the tracklet through
+// the point is the ball, however little like one its surroundings make it look (a hand
+// around it, a line drawn over it), so its points count in full and are reported.
+void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::BallAt& hint,
+               const FollowOptions& options)
 {
     if (tracklet.firstFrame() > hint.frame || tracklet.lastFrame() < hint.frame)
         return;
@@ -138,6 +142,10 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
     const BallCandidate& c = candidateOf(clip, point);
     const bool passes = point.frame == hint.frame &&
                         distance(cv::Point2f(c.x, c.y), cv::Point2f(hint.x, hint.y)) <= c.diameter / 2.0f;
+    if (passes) {
+        tracklet.plausibility = 1.0f;
+        weighPoints(tracklet, clip, options);
+    }
     tracklet.pointValues[lastUpTo] += static_cast<float>(passes ? kHintValue : -kHintValue);
 }
 
@@ -145,9 +153,9 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
 // entering or leaving the picture, going behind something or coming out, its blob is
 // smaller than the segment's ball by more than a ball's size changes from frame to frame,
 // and its centre is not the ball's. `segmentStart` holds each segment's first point and,
-// last, the number of points.
+// last, the number of points. The point on `userFrame`, where the user put the ball, stays.
 BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>& segmentStart,
-                            const FollowOptions& options)
+                            const FollowOptions& options, int userFrame)
 {
     BallPath kept;
     kept.frameCount = path.frameCount;
@@ -159,9 +167,9 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         for (std::size_t i = first; i < end; ++i)
             diameters.push_back(path.points[i].diameter);
         const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
-        while (first < end && path.points[first].diameter < partial)
+        while (first < end && path.points[first].diameter < partial && path.points[first].frame != userFrame)
             ++first;
-        while (end > first && path.points[end - 1].diameter < partial)
+        while (end > first && path.points[end - 1].diameter < partial && path.points[end - 1].frame != userFrame)
             --end;
         kept.points.insert(kept.points.end(), path.points.begin() + static_cast<std::ptrdiff_t>(first),
                            path.points.begin() + static_cast<std::ptrdiff_t>(end));
@@ -223,7 +231,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
     std::vector<Tracklet> tracklets = buildTracklets(clip, options);
     if (hints.ballAt)
         for (Tracklet& tracklet : tracklets)
-            weighHint(tracklet, clip, *hints.ballAt);
+            weighHint(tracklet, clip, *hints.ballAt, options);
     // What each tracklet is worth from each of its points on.
     std::vector<std::vector<double>> worthFrom(tracklets.size());
     for (std::size_t t = 0; t < tracklets.size(); ++t) {
@@ -367,7 +375,17 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         for (std::size_t i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
             path.points[i].confidence = std::min(1.0f, std::max(0.0f, path.points[i].confidence * length));
     }
-    return withoutPartialEnds(path, segmentStart, options);
+    // Where the user put the ball, it is there for certain.
+    int userFrame = -1;
+    if (hints.ballAt)
+        for (PathPoint& point : path.points)
+            if (point.frame == hints.ballAt->frame &&
+                distance(cv::Point2f(point.x, point.y), cv::Point2f(hints.ballAt->x, hints.ballAt->y)) <=
+                    point.diameter / 2.0f) {
+                point.confidence = 1.0f;
+                userFrame = point.frame;
+            }
+    return withoutPartialEnds(path, segmentStart, options, userFrame);
 }
 
 } // namespace bt

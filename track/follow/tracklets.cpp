@@ -350,6 +350,11 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
                                          upperMedian(changes), surround, outer};
     tracklet.plausibility = sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility *
                             freePlausibility * clearPlausibility * lengthPlausibility;
+    weighPoints(tracklet, clip, options);
+}
+
+void weighPoints(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options)
+{
     double value = 0.0;
     tracklet.pointValues.clear();
     for (const TrackletPoint& point : tracklet.points) {

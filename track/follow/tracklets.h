@@ -52,6 +52,9 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
 // Judges one tracklet: fills its diameter, plausibility and value.
 void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options);
 
+// Fills the value of each point of `tracklet` and their sum from its plausibility.
+void weighPoints(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options);
+
 // The motion of `tracklet` fitted over its last few points (or its first few from point
 // `from` on), about its last frame (or that point's).
 LocalMotion endMotion(const Tracklet& tracklet);

@@ -146,6 +146,16 @@ void decideAndReplay(Run& run, const FirstPassRecord& kept, const std::string& v
                [&] { return interruption(run.options) != 0; });
 }
 
+// A user's point on a frame the video does not have was not used: said in one line, since
+// the run itself is sound.
+void warnOfUnusedHint(const FeatureSettings& features, int framesProcessed, std::ostream& err)
+{
+    if (features.tracking != TrackingMode::Follow || !features.ballAt || features.ballAt->frame < framesProcessed)
+        return;
+    err << "Warning: setting \"ball at\": the video has no frame " << features.ballAt->frame << " (its last is "
+        << framesProcessed - 1 << "); the path was decided without it" << std::endl;
+}
+
 // The report's numbers, then every output finished, each even when another failed;
 // the first failure gives the run's last line and status.
 int finishOutputs(Run& run, int framesProcessed, std::ostream& err)
@@ -211,8 +221,10 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     // Returning drops every output unfinished: their temporary files go with them.
     if (const int signal = interruption(options))
         return interruptedStatus(signal);
-    if (run.tracker->decidesAtEnd())
+    if (run.tracker->decidesAtEnd()) {
         decideAndReplay(run, kept, videoPath);
+        warnOfUnusedHint(features, framesProcessed, err);
+    }
     kept = FirstPassRecord();
     // Past this point the outputs are put in place: a signal then lets them all finish,
     // so the final names hold either every earlier file or every new one.

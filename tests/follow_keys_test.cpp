@@ -256,6 +256,19 @@ TEST(FollowKeysInFollowMode, TuningFileIsRead)
     EXPECT_TRUE(followPoints(followTrack("follow options=tuning.txt\n")).empty());
 }
 
+TEST(FollowKeysInFollowMode, BallAtPastTheLastFrameIsSaidNotUsed)
+{
+    TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    makeClip(clip, kThrow);
+    writeFile(dir.file("tracker config.txt"), "tracking=follow\ntrack file=true\nball at=40,100,100\n");
+    const ProcessResult run = runTracker(clip, dir.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "Warning: setting \"ball at\": the video has no frame 40 (its last is 39); the path was "
+                       "decided without it\n");
+    EXPECT_GE(followPoints(readFile(dir.file("track.csv"))).size(), 20u);
+}
+
 TEST(FollowKeysInFollowMode, SearchAreaAwayFromTheBallLeavesNothing)
 {
     EXPECT_TRUE(followPoints(followTrack("search area=0,0,20,20\n")).empty());

@@ -121,6 +121,13 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
     return result;
 }
 
+// Whether a ball of `diameter` centred at (`x`, `y`) is the one the user named: the
+// named point lies within its radius.
+bool holdsTheHint(const PathHints::BallAt& hint, float x, float y, float diameter)
+{
+    return distance(cv::Point2f(x, y), cv::Point2f(hint.x, hint.y)) <= diameter / 2.0f;
+}
+
 // Makes the user's point binding: the point of `tracklet` within the ball's radius of
 // it is worth more than any clip can outweigh; a tracklet that holds the frame elsewhere
 // (or misses it between two of its points) costs as much, unless cut after the frame.
@@ -140,8 +147,7 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
     }
     const TrackletPoint& point = tracklet.points[lastUpTo];
     const BallCandidate& c = candidateOf(clip, point);
-    const bool passes = point.frame == hint.frame &&
-                        distance(cv::Point2f(c.x, c.y), cv::Point2f(hint.x, hint.y)) <= c.diameter / 2.0f;
+    const bool passes = point.frame == hint.frame && holdsTheHint(hint, c.x, c.y, c.diameter);
     if (passes) {
         tracklet.plausibility = 1.0f;
         weighPoints(tracklet, clip, options);
@@ -197,7 +203,7 @@ ClipCandidates applyHints(const ClipCandidates& clip, const PathHints& hints)
     const PathHints::BallAt& at = *hints.ballAt;
     const cv::Point2f point(at.x, at.y);
     for (const BallCandidate& c : hinted.frame(at.frame))
-        if (distance(cv::Point2f(c.x, c.y), point) <= c.diameter / 2.0f)
+        if (holdsTheHint(at, c.x, c.y, c.diameter))
             return hinted;
     // The ball's size and colour from the candidate nearest the point on the frames around it.
     BallCandidate given;
@@ -379,9 +385,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
     int userFrame = -1;
     if (hints.ballAt)
         for (PathPoint& point : path.points)
-            if (point.frame == hints.ballAt->frame &&
-                distance(cv::Point2f(point.x, point.y), cv::Point2f(hints.ballAt->x, hints.ballAt->y)) <=
-                    point.diameter / 2.0f) {
+            if (point.frame == hints.ballAt->frame && holdsTheHint(*hints.ballAt, point.x, point.y, point.diameter)) {
                 point.confidence = 1.0f;
                 userFrame = point.frame;
             }

@@ -22,6 +22,14 @@ const FrameCandidates& ClipCandidates::frame(int frame) const
     return frames_[static_cast<std::size_t>(frame)];
 }
 
+BallCandidate* ClipCandidates::candidate(int frame, std::size_t slot)
+{
+    if (frame < 0 || frame >= frameCount())
+        return nullptr;
+    FrameCandidates& candidates = frames_[static_cast<std::size_t>(frame)];
+    return slot < candidates.size() ? &candidates[slot] : nullptr;
+}
+
 std::size_t ClipCandidates::candidateCount() const
 {
     std::size_t count = 0;

@@ -2,6 +2,7 @@
 // decision. A few dozen bytes each, so a whole clip's candidates can be kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     int frameCount() const { return static_cast<int>(frames_.size()); }
     // The candidates of `frame`; empty for a frame outside the clip.
     const FrameCandidates& frame(int frame) const;
+    // Candidate `slot` of `frame`, to be completed by a later measurement; null where
+    // there is none.
+    BallCandidate* candidate(int frame, std::size_t slot);
     // Candidates over all frames.
     std::size_t candidateCount() const;
 

@@ -438,20 +438,38 @@ bool circleFromColours(const cv::Mat& floating, cv::Point2d boxCentre, Circle& o
 
 } // namespace
 
-BallMeasurement measureBall(const cv::Mat& frame, const cv::Rect& approximateBox)
+cv::Rect ballMeasureRegion(cv::Size frameSize, const cv::Rect& approximateBox)
 {
-    BallMeasurement measurement;
-    if (frame.empty() || approximateBox.width <= 0 || approximateBox.height <= 0)
-        return measurement;
+    if (approximateBox.width <= 0 || approximateBox.height <= 0)
+        return cv::Rect();
     const double boxRadius = 0.5 * std::min(approximateBox.width, approximateBox.height);
     const int pad = static_cast<int>(std::ceil(std::max(4.0, 0.5 * boxRadius + 3.0)));
-    const cv::Rect region =
-        cv::Rect(approximateBox.x - pad, approximateBox.y - pad, approximateBox.width + 2 * pad,
-                 approximateBox.height + 2 * pad) &
-        cv::Rect(0, 0, frame.cols, frame.rows);
+    const cv::Rect region = cv::Rect(approximateBox.x - pad, approximateBox.y - pad, approximateBox.width + 2 * pad,
+                                     approximateBox.height + 2 * pad) &
+                            cv::Rect(cv::Point(), frameSize);
     if (region.width < 6 || region.height < 6)
+        return cv::Rect();
+    return region;
+}
+
+BallMeasurement measureBall(const cv::Mat& frame, const cv::Rect& approximateBox)
+{
+    if (frame.empty())
+        return BallMeasurement();
+    const cv::Rect region = ballMeasureRegion(frame.size(), approximateBox);
+    if (region.empty())
+        return BallMeasurement();
+    return measureBallInRegion(frame(region), region.tl(), approximateBox);
+}
+
+BallMeasurement measureBallInRegion(const cv::Mat& pixels, cv::Point origin, const cv::Rect& approximateBox)
+{
+    BallMeasurement measurement;
+    const cv::Rect region(origin, pixels.size());
+    if (pixels.empty() || approximateBox.width <= 0 || approximateBox.height <= 0)
         return measurement;
-    const Gradient gradient = gradientOf(frame(region), region.tl());
+    const double boxRadius = 0.5 * std::min(approximateBox.width, approximateBox.height);
+    const Gradient gradient = gradientOf(pixels, region.tl());
     const cv::Point2d boxCentre(approximateBox.x + approximateBox.width / 2.0,
                                 approximateBox.y + approximateBox.height / 2.0);
 

@@ -25,4 +25,13 @@ struct BallMeasurement {
 // more than a pixel or two has faded ends and wide edges, and its outline lies inside it.
 BallMeasurement measureBall(const cv::Mat& frame, const cv::Rect& approximateBox);
 
+// The part of a frame of `frameSize` that measureBall() reads for `approximateBox`;
+// empty where it reads nothing and measures no ball.
+cv::Rect ballMeasureRegion(cv::Size frameSize, const cv::Rect& approximateBox);
+
+// measureBall() from `pixels` alone: the frame's ballMeasureRegion() for
+// `approximateBox`, whose top-left pixel is `origin` in the frame. The same result,
+// from a copy of that region kept after the frame is gone.
+BallMeasurement measureBallInRegion(const cv::Mat& pixels, cv::Point origin, const cv::Rect& approximateBox);
+
 } // namespace bt

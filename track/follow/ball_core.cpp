@@ -33,7 +33,10 @@ int BallCoreFinder::label(const Contour& contour, cv::Point& offset)
         return 0;
     cv::threshold(depth_, ridge_, kRidgeFraction * deepest, 255.0, cv::THRESH_BINARY);
     ridge_.convertTo(ridge_, CV_8U);
-    return cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S);
+    // The serial labelling, in row-major order: threads would cost more than the small
+    // silhouette, and their stripes would make the order of the groups depend on the
+    // machine's core count.
+    return cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S, cv::CCL_SAUF);
 }
 
 BallCore BallCoreFinder::core(int label, cv::Point offset) const

@@ -1,6 +1,5 @@
 #include "track/follow/candidate_finder.h"
 
-#include "detect/ball_measure.h"
 #include "motion/motion_scale.h"
 #include "track/follow/ball_likeness.h"
 
@@ -75,6 +74,20 @@ RingSample sampleRing(const cv::Mat& mask, float x, float y, float inner, float 
     return sample;
 }
 
+// The inside of a candidate whose colour and change are measured, and its box in a
+// frame of `frameSize`.
+float insideRadius(const BallCandidate& candidate)
+{
+    return std::max(1.0f, kInsideRadius * candidate.diameter / 2.0f);
+}
+
+cv::Rect insideBox(const BallCandidate& candidate, cv::Size frameSize)
+{
+    const int r = cvCeil(insideRadius(candidate));
+    return cv::Rect(cvRound(candidate.x) - r, cvRound(candidate.y) - r, 2 * r + 1, 2 * r + 1) &
+           cv::Rect(cv::Point(), frameSize);
+}
+
 float clamp01(double value)
 {
     return static_cast<float>(std::min(1.0, std::max(0.0, value)));
@@ -87,6 +100,24 @@ float blobScore(double solidity, double elongation, const FollowOptions& options
     const double solid = (solidity - options.minSolidity) / (kFullSolidity - options.minSolidity);
     const double round = (elongation - options.minElongation) / (kFullElongation - options.minElongation);
     return clamp01(solid) * clamp01(round);
+}
+
+cv::Rect measureBox(const BallCandidate& candidate, cv::Size frameSize)
+{
+    if (insideBox(candidate, frameSize).empty())
+        return cv::Rect();
+    // A few pixels looser than its width.
+    const int loose = cvRound(candidate.diameter) + 6;
+    return cv::Rect(cvRound(candidate.x) - loose / 2, cvRound(candidate.y) - loose / 2, loose, loose);
+}
+
+void takeMeasurement(BallCandidate& candidate, const BallMeasurement& measured)
+{
+    if (measured.ok && cv::norm(measured.centre - cv::Point2d(candidate.x, candidate.y)) < 0.5 * measured.diameter) {
+        candidate.measuredX = static_cast<float>(measured.centre.x);
+        candidate.measuredY = static_cast<float>(measured.centre.y);
+        candidate.measuredDiameter = static_cast<float>(measured.diameter);
+    }
 }
 
 CandidateFinder::CandidateFinder(const TrackerSettings& settings, const FollowOptions& options)
@@ -158,26 +189,14 @@ BallCandidate CandidateFinder::measure(const FrameDetection& detection, cv::Poin
 void CandidateFinder::measureInside(const FrameDetection& detection, BallCandidate& candidate)
 {
     const cv::Mat& frame = detection.frame;
-    const float radius = std::max(1.0f, kInsideRadius * candidate.diameter / 2.0f);
-    const int r = cvCeil(radius);
-    const cv::Rect around = cv::Rect(cvRound(candidate.x) - r, cvRound(candidate.y) - r, 2 * r + 1, 2 * r + 1) &
-                            cv::Rect(0, 0, frame.cols, frame.rows);
+    const float radius = insideRadius(candidate);
+    const cv::Rect around = insideBox(candidate, frame.size());
     if (around.empty())
         return;
     const int side = cvRound(candidate.diameter);
     const cv::Rect box(cvRound(candidate.x) - side / 2, cvRound(candidate.y) - side / 2, side, side);
     if (const std::optional<double> extent = ballDiameterPx(detection.thresholdedMask, box, settings_.gauss))
         candidate.extent = static_cast<float>(*extent);
-    // The size and centre from the picture, for the motion analysis: a small region
-    // around the candidate, a few pixels looser than its width.
-    const int loose = side + 6;
-    const BallMeasurement measured =
-        measureBall(frame, cv::Rect(cvRound(candidate.x) - loose / 2, cvRound(candidate.y) - loose / 2, loose, loose));
-    if (measured.ok && cv::norm(measured.centre - cv::Point2d(candidate.x, candidate.y)) < 0.5 * measured.diameter) {
-        candidate.measuredX = static_cast<float>(measured.centre.x);
-        candidate.measuredY = static_cast<float>(measured.centre.y);
-        candidate.measuredDiameter = static_cast<float>(measured.diameter);
-    }
     disc_ = cv::Mat::zeros(around.size(), CV_8UC1);
     cv::circle(disc_, cv::Point(cvRound(candidate.x) - around.x, cvRound(candidate.y) - around.y), cvRound(radius),
                cv::Scalar::all(255), cv::FILLED, cv::LINE_8, 0);

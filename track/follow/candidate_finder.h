@@ -3,6 +3,7 @@
 #pragma once
 
 #include "detect/ball_candidate.h"
+#include "detect/ball_measure.h"
 #include "detect/frame_detection.h"
 #include "settings/follow_options.h"
 #include "settings/settings.h"
@@ -23,7 +24,8 @@ public:
     FrameCandidates find(const FrameDetection& detection);
 
     // Measures a ball of `diameter` at `centre` that the per-frame stage found: its
-    // colour and local change, as the blobs' are measured.
+    // colour and local change, as the blobs' are measured. Neither this nor find()
+    // measures the ball's size from the picture: see measureBox().
     BallCandidate measure(const FrameDetection& detection, cv::Point2f centre, float diameter);
 
 private:
@@ -36,6 +38,13 @@ private:
     // Working images, reused by every call.
     cv::Mat disc_;
 };
+
+// The box around `candidate` in which measureBall() measures its size and centre from
+// the picture of a frame of `frameSize`, for the motion analysis; empty where the
+// candidate's inside lies off the frame. takeMeasurement() keeps what it finds when the
+// circle lies on the candidate (its centre within the circle's radius).
+cv::Rect measureBox(const BallCandidate& candidate, cv::Size frameSize);
+void takeMeasurement(BallCandidate& candidate, const BallMeasurement& measured);
 
 // How ball-like a blob of this solidity and width over length is, 0..1.
 float blobScore(double solidity, double elongation, const FollowOptions& options);

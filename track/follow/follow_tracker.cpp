@@ -1,5 +1,6 @@
 #include "track/follow/follow_tracker.h"
 
+#include "detect/ball_measure_queue.h"
 #include "track/follow/candidate_finder.h"
 #include "track/follow/follow_stage.h"
 
@@ -38,6 +39,13 @@ public:
         FrameCandidates candidates = finder_.find(detection);
         if (const std::optional<BallObservation> picked = stage_->accepted())
             addPick(detection, *picked, candidates);
+        // The ball's size from the picture is for the motion analysis alone: measured
+        // beside the frame loop, and taken in once the clip has been read.
+        for (std::size_t slot = 0; slot < candidates.size(); ++slot) {
+            const cv::Rect box = measureBox(candidates[slot], detection.frame.size());
+            if (!box.empty())
+                measures_.add(clip_.frameCount(), slot, detection.frame, box);
+        }
         clip_.addFrame(candidates);
         return TrackStep::Continue;
     }
@@ -55,6 +63,9 @@ public:
         if (choices_.detector && clip_.frameCount() > 0)
             for (const BallCandidate& ball : choices_.detector->finish())
                 clip_.addToFrame(clip_.frameCount() - 1, ball);
+        for (const QueuedMeasurement& measured : measures_.finish())
+            if (BallCandidate* candidate = clip_.candidate(measured.frame, measured.slot))
+                takeMeasurement(*candidate, measured.measurement);
         BallPath path = decidePath(clip_, choices_.options, choices_.hints);
         if (choices_.extension) {
             const std::vector<ExtensionStart> starts =
@@ -104,6 +115,7 @@ private:
 
     std::unique_ptr<BallTracker> stage_;
     CandidateFinder finder_;
+    BallMeasureQueue measures_;
     FollowChoices choices_;
     ClipCandidates clip_;
     TrackState reported_;

@@ -1,0 +1,87 @@
+#include "detect/ball_measure_queue.h"
+
+#include <utility>
+
+namespace bt {
+
+BallMeasureQueue::BallMeasureQueue(std::size_t pendingBytes) : pendingBytes_(pendingBytes) {}
+
+BallMeasureQueue::~BallMeasureQueue()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    changed_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void BallMeasureQueue::add(int frameIndex, std::size_t slot, const cv::Mat& frame, const cv::Rect& box)
+{
+    Job job;
+    job.frame = frameIndex;
+    job.slot = slot;
+    job.box = box;
+    const cv::Rect region = frame.empty() ? cv::Rect() : ballMeasureRegion(frame.size(), box);
+    if (!region.empty()) {
+        job.origin = region.tl();
+        job.pixels = frame(region).clone();
+    }
+    const std::size_t bytes = job.pixels.total() * job.pixels.elemSize();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!worker_.joinable())
+        worker_ = std::thread(&BallMeasureQueue::work, this);
+    // One job always fits, however large its region.
+    changed_.wait(lock, [&] { return jobs_.empty() || queuedBytes_ + bytes <= pendingBytes_; });
+    queuedBytes_ += bytes;
+    jobs_.push_back(std::move(job));
+    lock.unlock();
+    changed_.notify_all();
+}
+
+std::vector<QueuedMeasurement> BallMeasureQueue::finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+    if (failure_) {
+        const std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        done_.clear();
+        std::rethrow_exception(failure);
+    }
+    return std::exchange(done_, {});
+}
+
+void BallMeasureQueue::work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_)
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        queuedBytes_ -= job.pixels.total() * job.pixels.elemSize();
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        QueuedMeasurement result{job.frame, job.slot, BallMeasurement()};
+        std::exception_ptr failure;
+        try {
+            if (!job.pixels.empty())
+                result.measurement = measureBallInRegion(job.pixels, job.origin, job.box);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        busy_ = false;
+        if (failure && !failure_)
+            failure_ = failure;
+        done_.push_back(result);
+        changed_.notify_all();
+    }
+}
+
+} // namespace bt

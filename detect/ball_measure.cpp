@@ -1,5 +1,7 @@
 #include "detect/ball_measure.h"
 
+#include "detect/pixel_groups.h"
+
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -409,21 +411,19 @@ bool circleFromColours(const cv::Mat& floating, cv::Point2d boxCentre, Circle& o
     cv::transform(squares, summed, cv::Mat(1, channels, CV_32F, cv::Scalar(1.0)));
     cv::sqrt(summed, summed);
     summed.convertTo(distance, CV_8U);
-    cv::Mat mask, labels, stats, centroids;
+    cv::Mat mask, labels;
     cv::threshold(distance, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    // The serial labelling: the region is small, threads would only add their start-up.
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S, cv::CCL_SAUF);
+    const std::vector<PixelGroup> groups = labelPixelGroups(mask, labels);
     int best = 0;
     double bestDistance = 0.0;
-    for (int label = 1; label < count; ++label) {
-        const cv::Point2d c(centroids.at<double>(label, 0), centroids.at<double>(label, 1));
-        const double d = cv::norm(c - boxCentre) / std::sqrt(stats.at<int>(label, cv::CC_STAT_AREA));
+    for (std::size_t label = 1; label < groups.size(); ++label) {
+        const double d = cv::norm(groups[label].centroid - boxCentre) / std::sqrt(groups[label].area);
         if (best == 0 || d < bestDistance) {
-            best = label;
+            best = static_cast<int>(label);
             bestDistance = d;
         }
     }
-    if (best == 0 || stats.at<int>(best, cv::CC_STAT_AREA) < 8)
+    if (best == 0 || groups[static_cast<std::size_t>(best)].area < 8)
         return false;
     const cv::Moments m = cv::moments(labels == best, true);
     const double xx = m.mu20 / m.m00, yy = m.mu02 / m.m00, xy = m.mu11 / m.m00;

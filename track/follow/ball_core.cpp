@@ -33,18 +33,17 @@ int BallCoreFinder::label(const Contour& contour, cv::Point& offset)
         return 0;
     cv::threshold(depth_, ridge_, kRidgeFraction * deepest, 255.0, cv::THRESH_BINARY);
     ridge_.convertTo(ridge_, CV_8U);
-    // The serial labelling, in row-major order: threads would cost more than the small
-    // silhouette, and their stripes would make the order of the groups depend on the
-    // machine's core count.
-    return cv::connectedComponentsWithStats(ridge_, labels_, stats_, centroids_, 8, CV_32S, cv::CCL_SAUF);
+    // In row-major order, whatever the machine's core count.
+    groups_ = labelPixelGroups(ridge_, labels_);
+    return static_cast<int>(groups_.size());
 }
 
 BallCore BallCoreFinder::core(int label, cv::Point offset) const
 {
-    const cv::Point2f centre(static_cast<float>(centroids_.at<double>(label, 0)) + offset.x,
-                             static_cast<float>(centroids_.at<double>(label, 1)) + offset.y);
-    const cv::Rect part(stats_.at<int>(label, cv::CC_STAT_LEFT), stats_.at<int>(label, cv::CC_STAT_TOP),
-                        stats_.at<int>(label, cv::CC_STAT_WIDTH), stats_.at<int>(label, cv::CC_STAT_HEIGHT));
+    const PixelGroup& group = groups_[static_cast<std::size_t>(label)];
+    const cv::Point2f centre(static_cast<float>(group.centroid.x) + offset.x,
+                             static_cast<float>(group.centroid.y) + offset.y);
+    const cv::Rect& part = group.box;
     double partDeepest = 0.0;
     cv::minMaxLoc(depth_(part), nullptr, &partDeepest, nullptr, nullptr, labels_(part) == label);
     return BallCore{centre, static_cast<float>(partDeepest)};
@@ -57,8 +56,8 @@ std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f
     std::optional<BallCore> nearest;
     float nearestDistance = std::numeric_limits<float>::max();
     for (int group = 1; group < count; ++group) {
-        const cv::Point2f centre(static_cast<float>(centroids_.at<double>(group, 0)) + offset.x,
-                                 static_cast<float>(centroids_.at<double>(group, 1)) + offset.y);
+        const cv::Point2d centroid = groups_[static_cast<std::size_t>(group)].centroid;
+        const cv::Point2f centre(static_cast<float>(centroid.x) + offset.x, static_cast<float>(centroid.y) + offset.y);
         const float d = std::hypot(centre.x - near.x, centre.y - near.y);
         if (d >= nearestDistance)
             continue;

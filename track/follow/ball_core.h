@@ -2,6 +2,7 @@
 // shadow, a hand, the other ball or its own trail, and the middle of a blurred streak.
 #pragma once
 
+#include "detect/pixel_groups.h"
 #include "track/tracking.h"
 
 #include <opencv2/core.hpp>
@@ -38,8 +39,7 @@ private:
     cv::Mat depth_;
     cv::Mat ridge_;
     cv::Mat labels_;
-    cv::Mat stats_;
-    cv::Mat centroids_;
+    std::vector<PixelGroup> groups_;
 };
 
 } // namespace bt

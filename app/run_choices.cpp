@@ -85,10 +85,12 @@ std::shared_ptr<LearnedDetector> makeLearnedDetector(const FeatureSettings& feat
     }
 }
 
-std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features)
+std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features,
+                                         const std::string& videoPath)
 {
     if (features.tracking == TrackingMode::Follow) {
         FollowChoices choices = followChoices(features);
+        choices.extension->prepare(videoPath);
         if (features.detector == DetectorKind::Learned)
             choices.detector = makeLearnedDetector(features);
         return makeFollowTracker(settings, choices);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -243,21 +244,45 @@ FrameObservation observationOf(const AppearancePoint& point)
     return seen;
 }
 
+// `videoPath` opened for reading again; throws std::runtime_error when it cannot be.
+std::unique_ptr<FrameRangeReader> openAgain(const std::string& videoPath)
+{
+    auto reader = std::make_unique<FrameRangeReader>();
+    if (!reader->open(videoPath))
+        throw std::runtime_error("could not open \"" + videoPath + "\" again");
+    return reader;
+}
+
 class AppearanceExtension : public PathExtension {
 public:
     explicit AppearanceExtension(const FollowOptions& options) : options_(options) {}
+
+    // Opening indexes every frame of the video, which takes as long as reading its
+    // packets: done on a thread of its own while the first pass decodes.
+    void prepare(const std::string& videoPath) override
+    {
+        preparedPath_ = videoPath;
+        prepared_ = std::async(std::launch::async, openAgain, videoPath);
+    }
 
     std::vector<FrameObservation> extend(const std::string& videoPath,
                                          const std::vector<ExtensionStart>& starts) override
     {
         std::vector<FrameObservation> seen;
-        for (const AppearancePoint& point : followAppearance(videoPath, stretchesFor(starts), options_))
+        const std::vector<BlindStretch> stretches = stretchesFor(starts);
+        if (stretches.empty())
+            return seen;
+        std::unique_ptr<FrameRangeReader> reader =
+            prepared_.valid() && preparedPath_ == videoPath ? prepared_.get() : openAgain(videoPath);
+        for (const AppearancePoint& point : followAppearance(*reader, stretches, options_))
             seen.push_back(observationOf(point));
         return seen;
     }
 
 private:
     FollowOptions options_;
+    std::string preparedPath_;
+    std::future<std::unique_ptr<FrameRangeReader>> prepared_;
 };
 
 } // namespace
@@ -301,12 +326,15 @@ std::vector<BlindStretch> stretchesFor(const std::vector<ExtensionStart>& starts
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
                                               const FollowOptions& options)
 {
-    std::vector<AppearancePoint> points;
     if (stretches.empty())
-        return points;
-    FrameRangeReader reader;
-    if (!reader.open(videoPath))
-        throw std::runtime_error("could not open \"" + videoPath + "\" again");
+        return {};
+    return followAppearance(*openAgain(videoPath), stretches, options);
+}
+
+std::vector<AppearancePoint> followAppearance(FrameRangeReader& reader, const std::vector<BlindStretch>& stretches,
+                                              const FollowOptions& options)
+{
+    std::vector<AppearancePoint> points;
     std::vector<BlindStretch> ordered = stretches;
     std::sort(ordered.begin(), ordered.end(),
               [](const BlindStretch& a, const BlindStretch& b) { return a.first < b.first; });

@@ -3,6 +3,7 @@
 // from the decided path's own points, in a pass over the frames of its own.
 #pragma once
 
+#include "io/frame_range_reader.h"
 #include "settings/follow_options.h"
 #include "track/follow/blind_stretch.h"
 #include "track/follow/path_extension.h"
@@ -22,6 +23,9 @@ namespace bt {
 // changes size abruptly, or moves in a way the ball's motion cannot explain. Stretches
 // must not overlap. Throws std::runtime_error when the video cannot be opened again.
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
+                                              const FollowOptions& options);
+// The same through `reader`, a video opened already.
+std::vector<AppearancePoint> followAppearance(FrameRangeReader& reader, const std::vector<BlindStretch>& stretches,
                                               const FollowOptions& options);
 
 // The appearance pass at the path decision's seam: the starts over one gap of the path

@@ -41,6 +41,9 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
 class PathExtension {
 public:
     virtual ~PathExtension() = default;
+    // The video the pass will read, told as the run starts: an extension may begin
+    // opening it beside the first pass. extend() works without it.
+    virtual void prepare(const std::string& /*videoPath*/) {}
     // Reads the frames of `videoPath` it needs (a pass of its own) and returns what it
     // found from each start, in any order, at most one observation per frame and start.
     // Throws std::runtime_error on a video that cannot be read again.

@@ -224,6 +224,16 @@ TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)
     start.from.y = 90.0f;
     const std::vector<FrameObservation> seen = makeAppearanceExtension(FollowOptions{})->extend(clip, {start});
     ASSERT_EQ(seen.size(), 20u);
+    // Opened beside the first pass, the video gives the same.
+    const std::unique_ptr<PathExtension> prepared = makeAppearanceExtension(FollowOptions{});
+    prepared->prepare(clip);
+    const std::vector<FrameObservation> seenPrepared = prepared->extend(clip, {start});
+    ASSERT_EQ(seenPrepared.size(), seen.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_EQ(seenPrepared[k].frame, seen[k].frame);
+        EXPECT_EQ(seenPrepared[k].ball.x, seen[k].ball.x);
+        EXPECT_EQ(seenPrepared[k].ball.y, seen[k].ball.y);
+    }
     for (const FrameObservation& observation : seen) {
         EXPECT_EQ(observation.ball.source, CandidateSource::Appearance);
         EXPECT_NEAR(observation.ball.x, 160.0f, 2.0f);
@@ -263,6 +273,11 @@ TEST(AppearanceExtension, AVideoThatCannotBeOpenedAgainThrows)
     stretch.last = 3;
     stretch.before = PathAnchor{0, cv::Point2f(10.0f, 10.0f), 5.0f, cv::Point2f()};
     EXPECT_THROW(followAppearance(dir.file("missing.avi"), {stretch}, FollowOptions{}), std::runtime_error);
+    // Opened beside the first pass, the failure comes where the frames are needed.
+    const std::unique_ptr<PathExtension> prepared = makeAppearanceExtension(FollowOptions{});
+    prepared->prepare(dir.file("missing.avi"));
+    ExtensionStart start = startAt(2, 1, 5);
+    EXPECT_THROW(prepared->extend(dir.file("missing.avi"), {start}), std::runtime_error);
 }
 
 } // namespace

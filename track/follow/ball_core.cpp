@@ -51,31 +51,38 @@ BallCore BallCoreFinder::core(int label, cv::Point offset) const
 
 std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f near)
 {
-    cv::Point offset;
-    const int count = label(contour, offset);
-    std::optional<BallCore> nearest;
-    float nearestDistance = std::numeric_limits<float>::max();
-    for (int group = 1; group < count; ++group) {
-        const cv::Point2d centroid = groups_[static_cast<std::size_t>(group)].centroid;
-        const cv::Point2f centre(static_cast<float>(centroid.x) + offset.x, static_cast<float>(centroid.y) + offset.y);
-        const float d = std::hypot(centre.x - near.x, centre.y - near.y);
-        if (d >= nearestDistance)
-            continue;
-        nearest = core(group, offset);
-        nearestDistance = d;
-    }
-    return nearest;
+    return nearestCore(inOrder(contour), near);
 }
 
 std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
+{
+    std::vector<BallCore> cores = inOrder(contour);
+    std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
+    return cores;
+}
+
+std::vector<BallCore> BallCoreFinder::inOrder(const Contour& contour)
 {
     cv::Point offset;
     const int count = label(contour, offset);
     std::vector<BallCore> cores;
     for (int group = 1; group < count; ++group)
         cores.push_back(core(group, offset));
-    std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
     return cores;
+}
+
+std::optional<BallCore> nearestCore(const std::vector<BallCore>& cores, cv::Point2f near)
+{
+    std::optional<BallCore> nearest;
+    float nearestDistance = std::numeric_limits<float>::max();
+    for (const BallCore& core : cores) {
+        const float d = std::hypot(core.centre.x - near.x, core.centre.y - near.y);
+        if (d >= nearestDistance)
+            continue;
+        nearest = core;
+        nearestDistance = d;
+    }
+    return nearest;
 }
 
 } // namespace bt

@@ -26,6 +26,10 @@ public:
     // Every group of the contour's deepest points, the widest first.
     std::vector<BallCore> findAll(const Contour& contour);
 
+    // Every group, in the order the groups' first points come row by row: what find()
+    // chooses from, for a caller that asks for several points near one contour.
+    std::vector<BallCore> inOrder(const Contour& contour);
+
 private:
     // Fills the silhouette, its depth and the labelled groups of its deepest points;
     // returns the number of labels (the background's included) and the offset of the
@@ -41,5 +45,9 @@ private:
     cv::Mat labels_;
     std::vector<PixelGroup> groups_;
 };
+
+// Of `cores` in inOrder()'s order, the one whose centre is nearest `near`, the first
+// of equals; none of none.
+std::optional<BallCore> nearestCore(const std::vector<BallCore>& cores, cv::Point2f near);
 
 } // namespace bt

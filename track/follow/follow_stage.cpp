@@ -40,6 +40,9 @@ cv::Point2f toFloat(cv::Point p)
 struct Blob {
     BlobShape shape;
     const Contour* contour;
+    // The contour's cores in their labelling order, found at the first look: a frame
+    // looks near several points.
+    std::optional<std::vector<BallCore>> cores;
 };
 
 // A ball found near the prediction.
@@ -92,7 +95,7 @@ private:
             if (area >= settings_.maxContour)
                 hooks.oversizeContour(contour);
             if (area > settings_.minContour && area < settings_.maxContour)
-                blobs_.push_back(Blob{measureBlob(contour), &contour});
+                blobs_.push_back(Blob{measureBlob(contour), &contour, std::nullopt});
         }
     }
 
@@ -172,15 +175,17 @@ private:
 
     // Of the blobs' cores of the learned size within `radius` of `around`, the one
     // nearest the prediction.
-    std::optional<Found> nearestCore(const std::vector<Blob>& blobs, cv::Point2f predicted, cv::Point2f around,
+    std::optional<Found> nearestCore(std::vector<Blob>& blobs, cv::Point2f predicted, cv::Point2f around,
                                      float radius)
     {
         std::optional<Found> best;
         float bestDistance = std::numeric_limits<float>::max();
-        for (const Blob& blob : blobs) {
+        for (Blob& blob : blobs) {
             if (distanceToBox(around, blob.shape.box) > radius)
                 continue;
-            const std::optional<BallCore> core = coreFinder_.find(*blob.contour, predicted);
+            if (!blob.cores)
+                blob.cores = coreFinder_.inOrder(*blob.contour);
+            const std::optional<BallCore> core = bt::nearestCore(*blob.cores, predicted);
             if (!core || std::hypot(core->centre.x - around.x, core->centre.y - around.y) > radius)
                 continue;
             if (std::abs(2.0f * core->radius - diameter_) > kDiameterTolerance * diameter_)
@@ -226,7 +231,7 @@ private:
         for (const Contour& contour : contours) {
             const double area = cv::contourArea(contour, false);
             if (area > settings_.minContour && area < settings_.maxContour)
-                localBlobs_.push_back(Blob{measureBlob(contour), &contour});
+                localBlobs_.push_back(Blob{measureBlob(contour), &contour, std::nullopt});
         }
     }
 

@@ -1,10 +1,12 @@
 #include "motion/motion_scale.h"
 
+#include "detect/pixel_groups.h"
 #include "motion/median.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace bt {
 
@@ -25,16 +27,18 @@ std::optional<double> ballDiameterPx(const cv::Mat& thresholdedMask, const cv::R
     const cv::Rect inside = box & cv::Rect(0, 0, thresholdedMask.cols, thresholdedMask.rows);
     if (inside.empty())
         return std::nullopt;
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(thresholdedMask(inside), labels, stats, centroids, 8, CV_32S);
-    int largest = 0;
-    for (int label = 1; label < count; ++label)
-        if (largest == 0 || stats.at<int>(label, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+    // The largest group, the first in row order of equals: the library's own labelling
+    // numbers groups in an order that changes with the machine's core count.
+    cv::Mat labels;
+    const std::vector<PixelGroup> groups = labelPixelGroups(thresholdedMask(inside), labels);
+    std::size_t largest = 0;
+    for (std::size_t label = 1; label < groups.size(); ++label)
+        if (largest == 0 || groups[label].area > groups[largest].area)
             largest = label;
     if (largest == 0)
         return std::nullopt;
-    const int width = stats.at<int>(largest, cv::CC_STAT_WIDTH);
-    const int height = stats.at<int>(largest, cv::CC_STAT_HEIGHT);
+    const int width = groups[largest].box.width;
+    const int height = groups[largest].box.height;
     const int shorterSide = std::min(width, height);
     return std::max(shorterSide - blurSpreadPx(blurKernel), 1.0);
 }

@@ -13,10 +13,10 @@ constexpr int kDecodeThroughFrames = 250;
 
 } // namespace
 
-bool FrameRangeReader::open(const std::string& videoPath)
+bool FrameRangeReader::open(const std::string& videoPath, const StreamIndex* index)
 {
     path_ = videoPath;
-    decoding_ = decoder_.open(videoPath);
+    decoding_ = decoder_.open(videoPath, StreamDecoder::kSeekingThreads, index);
     if (decoding_) {
         frameSize_ = decoder_.frameSize();
         return true;

@@ -14,8 +14,9 @@ namespace bt {
 
 class FrameRangeReader {
 public:
-    // Opens `videoPath`; false when it cannot be opened.
-    bool open(const std::string& videoPath);
+    // Opens `videoPath`; false when it cannot be opened. `index`, where given, is the
+    // video's indexStream(), read beforehand.
+    bool open(const std::string& videoPath, const StreamIndex* index = nullptr);
 
     // The frames' size; empty before open().
     cv::Size frameSize() const { return frameSize_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -210,42 +211,56 @@ struct StreamDecoder::State {
 StreamDecoder::StreamDecoder() = default;
 StreamDecoder::~StreamDecoder() = default;
 
-bool StreamDecoder::open(const std::string& path, int threads)
+std::optional<StreamIndex> indexStream(const std::string& path)
+{
+    const Input scan = openInput(path);
+    if (!scan)
+        return std::nullopt;
+    const int stream = firstVideoStream(*scan);
+    if (stream < 0)
+        return std::nullopt;
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet)
+        return std::nullopt;
+    StreamIndex index;
+    std::vector<int64_t> keyTimes;
+    while (av_read_frame(scan.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == stream;
+        const int64_t time = packet->pts;
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        av_packet_unref(packet.get());
+        if (!ours)
+            continue;
+        if (time == AV_NOPTS_VALUE)
+            return std::nullopt;
+        index.times.push_back(time);
+        if (key)
+            keyTimes.push_back(time);
+    }
+    std::sort(index.times.begin(), index.times.end());
+    if (index.times.empty() || std::adjacent_find(index.times.begin(), index.times.end()) != index.times.end())
+        return std::nullopt;
+    for (const int64_t time : keyTimes)
+        index.keyframes.push_back(static_cast<int>(
+            std::lower_bound(index.times.begin(), index.times.end(), time) - index.times.begin()));
+    std::sort(index.keyframes.begin(), index.keyframes.end());
+    return index;
+}
+
+bool StreamDecoder::open(const std::string& path, int threads, const StreamIndex* knownIndex)
 {
     state_.reset();
     auto state = std::make_unique<State>();
     // The index first, from the packets alone: every frame's time and which are keyframes.
-    {
-        const Input scan = openInput(path);
-        if (!scan)
+    std::optional<StreamIndex> scanned;
+    if (!knownIndex) {
+        scanned = indexStream(path);
+        if (!scanned)
             return false;
-        const int stream = firstVideoStream(*scan);
-        if (stream < 0)
-            return false;
-        const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-        if (!packet)
-            return false;
-        std::vector<int64_t> keyTimes;
-        while (av_read_frame(scan.get(), packet.get()) >= 0) {
-            const bool ours = packet->stream_index == stream;
-            const int64_t time = packet->pts;
-            const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-            av_packet_unref(packet.get());
-            if (!ours)
-                continue;
-            if (time == AV_NOPTS_VALUE)
-                return false;
-            state->times.push_back(time);
-            if (key)
-                keyTimes.push_back(time);
-        }
-        std::sort(state->times.begin(), state->times.end());
-        if (state->times.empty() || std::adjacent_find(state->times.begin(), state->times.end()) != state->times.end())
-            return false;
-        for (const int64_t time : keyTimes)
-            state->keyframes.push_back(state->indexOf(time));
-        std::sort(state->keyframes.begin(), state->keyframes.end());
+        knownIndex = &*scanned;
     }
+    state->times = knownIndex->times;
+    state->keyframes = knownIndex->keyframes;
 
     state->input = openInput(path);
     if (!state->input)

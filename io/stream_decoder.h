@@ -7,10 +7,26 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
 namespace bt {
+
+// Every frame's presentation time of a video's first video stream, ascending (frame k
+// is the k-th), and the indices of its keyframes: read from the packets alone, which
+// takes as long as reading the file, and all StreamDecoder::open() needs before it can
+// seek by frame index.
+struct StreamIndex {
+    std::vector<int64_t> times;
+    std::vector<int> keyframes;
+};
+
+// The index of `path`; none when it cannot be opened, has no video stream, or a packet
+// lacks a time or shares one with another.
+std::optional<StreamIndex> indexStream(const std::string& path);
 
 class StreamDecoder {
 public:
@@ -24,7 +40,8 @@ public:
     // rotation and its pixel format is one a region can be cut from. False otherwise.
     // `threads` decode ahead in parallel; each holds a frame back, so more of them pay
     // for a pass that reads straight on, not for one that seeks.
-    bool open(const std::string& path, int threads = kSeekingThreads);
+    // With `index`, the one indexStream() gave for `path`, the file is not read twice.
+    bool open(const std::string& path, int threads = kSeekingThreads, const StreamIndex* index = nullptr);
 
     // Decoding threads for a pass that seeks: enough to decode a stretch several times
     // faster than one thread, few enough that a frame comes out soon after the first

@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,15 +54,20 @@ TEST_P(FrameRangeReads, GiveThePlainReadsFramesInAnyOrder)
     const std::vector<cv::Mat> plain = readFrames(clip);
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFrames));
 
-    FrameRangeReader reader;
-    ASSERT_TRUE(reader.open(clip));
-    EXPECT_EQ(reader.frameSize(), plain[0].size());
-    // On, a short jump, a long one, back, the last frame, the first, the same one twice.
-    for (const int index : {0, 1, 2, 12, 13, 70, 71, 30, kFrames - 1, 0, 55, 55, 56}) {
-        cv::Mat frame;
-        reader.read(index, frame);
-        ASSERT_FALSE(frame.empty()) << "frame " << index;
-        EXPECT_EQ(cv::norm(frame, plain[static_cast<std::size_t>(index)], cv::NORM_INF), 0.0) << "frame " << index;
+    // Opened alone, and with the stream's index read beforehand (where it has one).
+    const std::optional<StreamIndex> streamIndex = indexStream(clip);
+    for (const StreamIndex* given : {static_cast<const StreamIndex*>(nullptr), streamIndex ? &*streamIndex : nullptr}) {
+        FrameRangeReader reader;
+        ASSERT_TRUE(reader.open(clip, given));
+        EXPECT_EQ(reader.frameSize(), plain[0].size());
+        // On, a short jump, a long one, back, the last frame, the first, the same one twice.
+        for (const int index : {0, 1, 2, 12, 13, 70, 71, 30, kFrames - 1, 0, 55, 55, 56}) {
+            cv::Mat frame;
+            reader.read(index, frame);
+            ASSERT_FALSE(frame.empty()) << "frame " << index << (given ? ", index given" : "");
+            EXPECT_EQ(cv::norm(frame, plain[static_cast<std::size_t>(index)], cv::NORM_INF), 0.0)
+                << "frame " << index << (given ? ", index given" : "");
+        }
     }
 }
 
@@ -117,6 +123,17 @@ TEST(FrameRangeReader, DecodesThroughAShortJumpAndSeeksOverALongOne)
     const TempDir dir;
     const std::string clip = encode(
         dir, EncodingCase{"", "h264.mp4", {"-c:v", "libx264", "-bf", "3", "-g", "40", "-pix_fmt", "yuv420p"}});
+    const std::optional<StreamIndex> index = indexStream(clip);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->times.size(), static_cast<std::size_t>(kFrames));
+    // The encoder starts a group at least every 40 frames, and at a sudden change.
+    ASSERT_FALSE(index->keyframes.empty());
+    EXPECT_EQ(index->keyframes.front(), 0);
+    for (std::size_t k = 1; k < index->keyframes.size(); ++k)
+        EXPECT_TRUE(index->keyframes[k] > index->keyframes[k - 1] && index->keyframes[k] - index->keyframes[k - 1] <= 40)
+            << "keyframe " << index->keyframes[k] << " after " << index->keyframes[k - 1];
+    EXPECT_GE(kFrames - index->keyframes.back(), 1);
+    EXPECT_LE(kFrames - index->keyframes.back(), 40);
     FrameRangeReader reader;
     ASSERT_TRUE(reader.open(clip));
     cv::Mat frame;

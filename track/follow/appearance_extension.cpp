@@ -244,11 +244,12 @@ FrameObservation observationOf(const AppearancePoint& point)
     return seen;
 }
 
-// `videoPath` opened for reading again; throws std::runtime_error when it cannot be.
-std::unique_ptr<FrameRangeReader> openAgain(const std::string& videoPath)
+// `videoPath` opened for reading again, with its index where read beforehand; throws
+// std::runtime_error when it cannot be.
+std::unique_ptr<FrameRangeReader> openAgain(const std::string& videoPath, const StreamIndex* index = nullptr)
 {
     auto reader = std::make_unique<FrameRangeReader>();
-    if (!reader->open(videoPath))
+    if (!reader->open(videoPath, index))
         throw std::runtime_error("could not open \"" + videoPath + "\" again");
     return reader;
 }
@@ -257,12 +258,13 @@ class AppearanceExtension : public PathExtension {
 public:
     explicit AppearanceExtension(const FollowOptions& options) : options_(options) {}
 
-    // Opening indexes every frame of the video, which takes as long as reading its
-    // packets: done on a thread of its own while the first pass decodes.
+    // Indexing every frame of the video takes as long as reading its packets: done on a
+    // thread of its own while the first pass decodes. The decoder itself, whose frames
+    // would add to the first pass's memory, is opened when needed.
     void prepare(const std::string& videoPath) override
     {
         preparedPath_ = videoPath;
-        prepared_ = std::async(std::launch::async, openAgain, videoPath);
+        prepared_ = std::async(std::launch::async, indexStream, videoPath);
     }
 
     std::vector<FrameObservation> extend(const std::string& videoPath,
@@ -272,8 +274,10 @@ public:
         const std::vector<BlindStretch> stretches = stretchesFor(starts);
         if (stretches.empty())
             return seen;
-        std::unique_ptr<FrameRangeReader> reader =
-            prepared_.valid() && preparedPath_ == videoPath ? prepared_.get() : openAgain(videoPath);
+        std::optional<StreamIndex> index;
+        if (prepared_.valid() && preparedPath_ == videoPath)
+            index = prepared_.get();
+        const std::unique_ptr<FrameRangeReader> reader = openAgain(videoPath, index ? &*index : nullptr);
         for (const AppearancePoint& point : followAppearance(*reader, stretches, options_))
             seen.push_back(observationOf(point));
         return seen;
@@ -282,7 +286,7 @@ public:
 private:
     FollowOptions options_;
     std::string preparedPath_;
-    std::future<std::unique_ptr<FrameRangeReader>> prepared_;
+    std::future<std::optional<StreamIndex>> prepared_;
 };
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "detect/ball_measure_queue.h"
 
+#include <system_error>
 #include <utility>
 
 namespace bt {
 
-BallMeasureQueue::BallMeasureQueue(std::size_t pendingBytes) : pendingBytes_(pendingBytes) {}
+BallMeasureQueue::BallMeasureQueue(std::size_t pendingBytes, Threading threading)
+    : pendingBytes_(pendingBytes), onThisThread_(threading == Threading::CallingThread)
+{
+}
 
 BallMeasureQueue::~BallMeasureQueue()
 {
@@ -31,8 +35,22 @@ void BallMeasureQueue::add(int frameIndex, std::size_t slot, const cv::Mat& fram
     }
     const std::size_t bytes = job.pixels.total() * job.pixels.elemSize();
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!worker_.joinable())
-        worker_ = std::thread(&BallMeasureQueue::work, this);
+    if (!worker_.joinable() && !onThisThread_) {
+        try {
+            worker_ = std::thread(&BallMeasureQueue::work, this);
+        } catch (const std::system_error&) {
+            // No thread to spare: the measurements are made here, as they are asked for.
+            onThisThread_ = true;
+        }
+    }
+    if (onThisThread_) {
+        lock.unlock();
+        std::exception_ptr failure;
+        const QueuedMeasurement result = measure(job, failure);
+        lock.lock();
+        keep(result, failure);
+        return;
+    }
     // One job always fits, however large its region.
     changed_.wait(lock, [&] { return jobs_.empty() || queuedBytes_ + bytes <= pendingBytes_; });
     queuedBytes_ += bytes;
@@ -67,21 +85,32 @@ void BallMeasureQueue::work()
         busy_ = true;
         lock.unlock();
         changed_.notify_all();
-        QueuedMeasurement result{job.frame, job.slot, BallMeasurement()};
         std::exception_ptr failure;
-        try {
-            if (!job.pixels.empty())
-                result.measurement = measureBallInRegion(job.pixels, job.origin, job.box);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const QueuedMeasurement result = measure(job, failure);
         lock.lock();
         busy_ = false;
-        if (failure && !failure_)
-            failure_ = failure;
-        done_.push_back(result);
+        keep(result, failure);
         changed_.notify_all();
     }
+}
+
+QueuedMeasurement BallMeasureQueue::measure(const Job& job, std::exception_ptr& failure)
+{
+    QueuedMeasurement result{job.frame, job.slot, BallMeasurement()};
+    try {
+        if (!job.pixels.empty())
+            result.measurement = measureBallInRegion(job.pixels, job.origin, job.box);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    return result;
+}
+
+void BallMeasureQueue::keep(const QueuedMeasurement& result, const std::exception_ptr& failure)
+{
+    if (failure && !failure_)
+        failure_ = failure;
+    done_.push_back(result);
 }
 
 } // namespace bt

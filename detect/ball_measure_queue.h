@@ -28,9 +28,13 @@ struct QueuedMeasurement {
 
 class BallMeasureQueue {
 public:
+    // Where the measurements are made: on the queue's own thread, or in add() itself,
+    // which is also where they go when no thread can be started.
+    enum class Threading { OwnThread, CallingThread };
+
     // At most `pendingBytes` of regions wait at a time: past it, add() waits for the
     // thread, so memory stays flat however far behind it falls.
-    explicit BallMeasureQueue(std::size_t pendingBytes = kPendingBytes);
+    explicit BallMeasureQueue(std::size_t pendingBytes = kPendingBytes, Threading threading = Threading::OwnThread);
     ~BallMeasureQueue();
     BallMeasureQueue(const BallMeasureQueue&) = delete;
     BallMeasureQueue& operator=(const BallMeasureQueue&) = delete;
@@ -56,6 +60,10 @@ private:
     };
 
     void work();
+    // Measures `job`; what it throws goes to `failure`.
+    static QueuedMeasurement measure(const Job& job, std::exception_ptr& failure);
+    // Adds `result` to the results; the mutex must be held.
+    void keep(const QueuedMeasurement& result, const std::exception_ptr& failure);
 
     std::size_t pendingBytes_;
     std::mutex mutex_;
@@ -67,6 +75,7 @@ private:
     std::exception_ptr failure_;
     std::vector<QueuedMeasurement> done_;
     std::thread worker_;    // started by the first add()
+    bool onThisThread_ = false; // no thread could be started: add() measures
 };
 
 } // namespace bt

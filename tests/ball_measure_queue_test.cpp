@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <utility>
 #include <vector>
 
 using namespace bt;
@@ -51,9 +52,14 @@ TEST(BallMeasureQueue, GivesWhatTheFrameGivesInTheOrderAskedEvenWhenItWaitsAndTh
         expected.push_back(measureBall(scene, box));
     ASSERT_TRUE(expected[1].ok) << "the scene must hold a ball the measurement trusts";
 
-    // One byte of room: every add() waits for the one before it.
-    for (const std::size_t room : {std::size_t{1}, BallMeasureQueue::kPendingBytes}) {
-        BallMeasureQueue queue(room);
+    // One byte of room: every add() waits for the one before it. And measured in add()
+    // itself, as where no thread can be started.
+    const std::vector<std::pair<std::size_t, BallMeasureQueue::Threading>> ways{
+        {1, BallMeasureQueue::Threading::OwnThread},
+        {BallMeasureQueue::kPendingBytes, BallMeasureQueue::Threading::OwnThread},
+        {BallMeasureQueue::kPendingBytes, BallMeasureQueue::Threading::CallingThread}};
+    for (const auto& [room, threading] : ways) {
+        BallMeasureQueue queue(room, threading);
         cv::Mat frame;
         for (int index = 0; index < 3; ++index)
             for (std::size_t slot = 0; slot < boxes.size(); ++slot) {
@@ -63,7 +69,8 @@ TEST(BallMeasureQueue, GivesWhatTheFrameGivesInTheOrderAskedEvenWhenItWaitsAndTh
             }
         queue.add(3, 0, cv::Mat(), boxes[0]);
         const std::vector<QueuedMeasurement> results = queue.finish();
-        ASSERT_EQ(results.size(), 3 * boxes.size() + 1) << "room " << room;
+        ASSERT_EQ(results.size(), 3 * boxes.size() + 1)
+            << "room " << room << (threading == BallMeasureQueue::Threading::CallingThread ? ", in add()" : "");
         for (std::size_t k = 0; k + 1 < results.size(); ++k) {
             EXPECT_EQ(results[k].frame, static_cast<int>(k / boxes.size()));
             EXPECT_EQ(results[k].slot, k % boxes.size());

@@ -10,6 +10,7 @@
 #include <future>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace bt {
 
@@ -263,8 +264,12 @@ public:
     // would add to the first pass's memory, is opened when needed.
     void prepare(const std::string& videoPath) override
     {
-        preparedPath_ = videoPath;
-        prepared_ = std::async(std::launch::async, indexStream, videoPath);
+        try {
+            prepared_ = std::async(std::launch::async, indexStream, videoPath);
+            preparedPath_ = videoPath;
+        } catch (const std::system_error&) {
+            // No thread to spare: extend() reads the index itself.
+        }
     }
 
     std::vector<FrameObservation> extend(const std::string& videoPath,

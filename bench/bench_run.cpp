@@ -64,16 +64,43 @@ void runAnnotatedMemory(BenchPlan& plan, const fs::path& runDir)
     runAnnotated(plan.follow, plan.longer, runDir);
 }
 
-int runBench(const fs::path& out, int runs)
+using Clock = std::chrono::steady_clock;
+
+// The context as a bench over `runs` rounds starts it.
+BenchContext startContext(int runs)
 {
-    const auto started = std::chrono::steady_clock::now();
     BenchContext context;
     context.runs = runs;
     context.loadBefore = loadAverage();
-    BenchPlan plan = benchPlan();
+    return context;
+}
 
-    context.clipFormat = makeClips(out / "clips", {&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer, &plan.rest,
-                                                   &plan.throws, &plan.throwsLonger});
+// What the context says of the runs once they are over.
+void endContext(BenchContext& context, const BenchPlan& plan, const fs::path& runDir, Clock::time_point started)
+{
+    context.loadAfter = loadAverage();
+    context.annotatedVideo = annotatedVideoName(runDir / plan.hd1080.plan.name);
+    context.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+// Prints `table` and writes it to `out / name`, and every run of `clips` to runs.csv.
+void writeResults(const fs::path& out, const std::string& name, const std::string& table,
+                  const std::vector<Clip*>& clips)
+{
+    std::fputs(table.c_str(), stdout);
+    std::fflush(stdout);
+    writeText(out / name, table);
+    writeText(out / "runs.csv", runsCsv(std::vector<const Clip*>(clips.begin(), clips.end())));
+}
+
+int runBench(const fs::path& out, int runs)
+{
+    const Clock::time_point started = Clock::now();
+    BenchContext context = startContext(runs);
+    BenchPlan plan = benchPlan();
+    const std::vector<Clip*> clips = {&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer,
+                                      &plan.rest,  &plan.throws, &plan.throwsLonger};
+    context.clipFormat = makeClips(out / "clips", clips);
     const fs::path runDir = freshDir(out / "runs");
     for (Clip* clip : plan.timed())
         clip->processed = processedFrames(*clip, freshDir(runDir / "probe" / clip->plan.name));
@@ -114,41 +141,27 @@ int runBench(const fs::path& out, int runs)
     runIn({STAGE_TIMES_BIN, plan.hd1080.path, "threaded"}, stagesDir);
     context.threadedStages = readText(stagesDir / "stdout");
 
-    context.loadAfter = loadAverage();
-    context.annotatedVideo = annotatedVideoName(runDir / plan.hd1080.plan.name);
-    context.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string table = benchTable(plan, context);
-    std::fputs(table.c_str(), stdout);
-    std::fflush(stdout);
-    writeText(out / "table.txt", table);
-    writeText(out / "runs.csv", runsCsv({&plan.hd720, &plan.hd1080, &plan.noBall, &plan.longer, &plan.rest,
-                                         &plan.throws, &plan.throwsLonger}));
+    endContext(context, plan, runDir, started);
+    writeResults(out, "table.txt", benchTable(plan, context), clips);
     return 0;
 }
 
 // The annotated video's rows alone: the same runs in the same order as in runBench.
 int runVideoRows(const fs::path& out, int runs)
 {
-    const auto started = std::chrono::steady_clock::now();
-    BenchContext context;
-    context.runs = runs;
-    context.loadBefore = loadAverage();
+    const Clock::time_point started = Clock::now();
+    BenchContext context = startContext(runs);
     BenchPlan plan = benchPlan();
-    context.clipFormat = makeClips(out / "clips", {&plan.hd1080, &plan.noBall, &plan.longer});
+    const std::vector<Clip*> clips = {&plan.hd1080, &plan.noBall, &plan.longer};
+    context.clipFormat = makeClips(out / "clips", clips);
     const fs::path runDir = freshDir(out / "runs");
     for (int round = 0; round < runs; ++round) {
         runProgram(plan.follow, plan.hd1080, runDir);
         runAnnotatedRows(plan, runDir);
     }
     runAnnotatedMemory(plan, runDir);
-    context.loadAfter = loadAverage();
-    context.annotatedVideo = annotatedVideoName(runDir / plan.hd1080.plan.name);
-    context.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string table = videoTable(plan, context);
-    std::fputs(table.c_str(), stdout);
-    std::fflush(stdout);
-    writeText(out / "video-table.txt", table);
-    writeText(out / "runs.csv", runsCsv({&plan.hd1080, &plan.noBall, &plan.longer}));
+    endContext(context, plan, runDir, started);
+    writeResults(out, "video-table.txt", videoTable(plan, context), clips);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -252,15 +253,11 @@ bool StreamDecoder::open(const std::string& path, int threads, const StreamIndex
     state_.reset();
     auto state = std::make_unique<State>();
     // The index first, from the packets alone: every frame's time and which are keyframes.
-    std::optional<StreamIndex> scanned;
-    if (!knownIndex) {
-        scanned = indexStream(path);
-        if (!scanned)
-            return false;
-        knownIndex = &*scanned;
-    }
-    state->times = knownIndex->times;
-    state->keyframes = knownIndex->keyframes;
+    std::optional<StreamIndex> index = knownIndex ? std::optional<StreamIndex>(*knownIndex) : indexStream(path);
+    if (!index)
+        return false;
+    state->times = std::move(index->times);
+    state->keyframes = std::move(index->keyframes);
 
     state->input = openInput(path);
     if (!state->input)

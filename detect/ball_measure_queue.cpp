@@ -5,17 +5,36 @@
 
 namespace bt {
 
-BallMeasureQueue::BallMeasureQueue(Threading threading) : onThisThread_(threading == Threading::CallingThread) {}
+BallMeasureQueue::BallMeasureQueue(std::size_t pendingBytes, Threading threading)
+    : pendingBytes_(pendingBytes), onThisThread_(threading == Threading::CallingThread)
+{
+}
 
 BallMeasureQueue::~BallMeasureQueue()
 {
-    jobs_.cancel();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    changed_.notify_all();
     if (worker_.joinable())
         worker_.join();
 }
 
 void BallMeasureQueue::add(int frameIndex, std::size_t slot, const cv::Mat& frame, const cv::Rect& box)
 {
+    Job job;
+    job.frame = frameIndex;
+    job.slot = slot;
+    job.box = box;
+    const cv::Rect region = frame.empty() ? cv::Rect() : ballMeasureRegion(frame.size(), box);
+    if (!region.empty()) {
+        job.origin = region.tl();
+        job.pixels = frame(region).clone();
+    }
+    const std::size_t bytes = job.pixels.total() * job.pixels.elemSize();
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!worker_.joinable() && !onThisThread_) {
         try {
             worker_ = std::thread(&BallMeasureQueue::work, this);
@@ -24,33 +43,29 @@ void BallMeasureQueue::add(int frameIndex, std::size_t slot, const cv::Mat& fram
             onThisThread_ = true;
         }
     }
-    Job here;
-    Job* job = onThisThread_ ? &here : jobs_.beginPush();
-    job->frame = frameIndex;
-    job->slot = slot;
-    job->box = box;
-    const cv::Rect region = frame.empty() ? cv::Rect() : ballMeasureRegion(frame.size(), box);
-    if (region.empty()) {
-        job->pixels.release();
-    } else {
-        job->origin = region.tl();
-        frame(region).copyTo(job->pixels);
+    if (onThisThread_) {
+        lock.unlock();
+        std::exception_ptr failure;
+        const QueuedMeasurement result = measure(job, failure);
+        lock.lock();
+        keep(result, failure);
+        return;
     }
-    if (onThisThread_)
-        measure(here);
-    else
-        jobs_.endPush();
+    // One job always fits, however large its region.
+    changed_.wait(lock, [&] { return jobs_.empty() || queuedBytes_ + bytes <= pendingBytes_; });
+    queuedBytes_ += bytes;
+    jobs_.push_back(std::move(job));
+    lock.unlock();
+    changed_.notify_all();
 }
 
 std::vector<QueuedMeasurement> BallMeasureQueue::finish()
 {
-    if (worker_.joinable()) {
-        jobs_.close();
-        worker_.join();
-        onThisThread_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
     if (failure_) {
-        const std::exception_ptr failure = std::exchange(failure_, nullptr);
+        const std::exception_ptr failure = failure_;
+        failure_ = nullptr;
         done_.clear();
         std::rethrow_exception(failure);
     }
@@ -59,22 +74,42 @@ std::vector<QueuedMeasurement> BallMeasureQueue::finish()
 
 void BallMeasureQueue::work()
 {
-    while (Job* job = jobs_.beginPop()) {
-        measure(*job);
-        jobs_.endPop();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_)
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        queuedBytes_ -= job.pixels.total() * job.pixels.elemSize();
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        std::exception_ptr failure;
+        const QueuedMeasurement result = measure(job, failure);
+        lock.lock();
+        busy_ = false;
+        keep(result, failure);
+        changed_.notify_all();
     }
 }
 
-void BallMeasureQueue::measure(const Job& job)
+QueuedMeasurement BallMeasureQueue::measure(const Job& job, std::exception_ptr& failure)
 {
     QueuedMeasurement result{job.frame, job.slot, BallMeasurement()};
     try {
         if (!job.pixels.empty())
             result.measurement = measureBallInRegion(job.pixels, job.origin, job.box);
     } catch (...) {
-        if (!failure_)
-            failure_ = std::current_exception();
+        failure = std::current_exception();
     }
+    return result;
+}
+
+void BallMeasureQueue::keep(const QueuedMeasurement& result, const std::exception_ptr& failure)
+{
+    if (failure && !failure_)
+        failure_ = failure;
     done_.push_back(result);
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "detect/ball_measure.h"
-#include "io/bounded_queue.h"
 
 #include <opencv2/core.hpp>
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,19 +29,18 @@ struct QueuedMeasurement {
 class BallMeasureQueue {
 public:
     // Where the measurements are made: on the queue's own thread, or in add() itself,
-    // which is also where they go when no thread can be started, and once finish() has
-    // ended the thread.
+    // which is also where they go when no thread can be started.
     enum class Threading { OwnThread, CallingThread };
 
-    explicit BallMeasureQueue(Threading threading = Threading::OwnThread);
+    // At most `pendingBytes` of regions wait at a time: past it, add() waits for the
+    // thread, so memory stays flat however far behind it falls.
+    explicit BallMeasureQueue(std::size_t pendingBytes = kPendingBytes, Threading threading = Threading::OwnThread);
     ~BallMeasureQueue();
     BallMeasureQueue(const BallMeasureQueue&) = delete;
     BallMeasureQueue& operator=(const BallMeasureQueue&) = delete;
 
-    // Requests waiting for the thread at most: past them, add() waits, so memory stays
-    // flat however far behind it falls. Each keeps its region's buffer for the next;
-    // a frame has at most a dozen candidates.
-    static constexpr std::size_t kCapacity = 64;
+    // About a thousand regions of a 40 px ball.
+    static constexpr std::size_t kPendingBytes = 16u << 20;
 
     // Asks for the ball near `box` on `frame` (see measureBall()), copying the region it
     // reads; `frame` may change once this returns.
@@ -55,19 +56,26 @@ private:
         std::size_t slot = 0;
         cv::Rect box;
         cv::Point origin;
-        cv::Mat pixels; // empty where measureBall() reads nothing
+        cv::Mat pixels;
     };
 
     void work();
-    // Measures `job` and keeps the result; what it throws is kept for finish().
-    void measure(const Job& job);
+    // Measures `job`; what it throws goes to `failure`.
+    static QueuedMeasurement measure(const Job& job, std::exception_ptr& failure);
+    // Adds `result` to the results; the mutex must be held.
+    void keep(const QueuedMeasurement& result, const std::exception_ptr& failure);
 
-    BoundedQueue<Job, kCapacity> jobs_;
-    bool onThisThread_;
-    std::thread worker_; // started by the first add()
-    // Written by whichever side measures; read by finish() once the thread has ended.
+    std::size_t pendingBytes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    std::size_t queuedBytes_ = 0;
+    bool busy_ = false;     // the thread is measuring a job taken off the queue
+    bool stopping_ = false;
     std::exception_ptr failure_;
     std::vector<QueuedMeasurement> done_;
+    std::thread worker_;    // started by the first add()
+    bool onThisThread_ = false; // no thread could be started: add() measures
 };
 
 } // namespace bt

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include <string>
+#include <utility>
 #include <vector>
 
 using namespace bt;
@@ -52,26 +52,28 @@ TEST(BallMeasureQueue, GivesWhatTheFrameGivesInTheOrderAskedEvenWhenItWaitsAndTh
         expected.push_back(measureBall(scene, box));
     ASSERT_TRUE(expected[1].ok) << "the scene must hold a ball the measurement trusts";
 
-    // More requests than the queue holds, so that add() waits on a full queue. And
-    // measured in add() itself, as where no thread can be started.
-    const int frames = static_cast<int>(3 * BallMeasureQueue::kCapacity / boxes.size()) + 1;
-    for (const BallMeasureQueue::Threading threading :
-         {BallMeasureQueue::Threading::OwnThread, BallMeasureQueue::Threading::CallingThread}) {
-        const std::string way = threading == BallMeasureQueue::Threading::CallingThread ? "in add()" : "on its thread";
-        BallMeasureQueue queue(threading);
+    // One byte of room: every add() waits for the one before it. And measured in add()
+    // itself, as where no thread can be started.
+    const std::vector<std::pair<std::size_t, BallMeasureQueue::Threading>> ways{
+        {1, BallMeasureQueue::Threading::OwnThread},
+        {BallMeasureQueue::kPendingBytes, BallMeasureQueue::Threading::OwnThread},
+        {BallMeasureQueue::kPendingBytes, BallMeasureQueue::Threading::CallingThread}};
+    for (const auto& [room, threading] : ways) {
+        BallMeasureQueue queue(room, threading);
         cv::Mat frame;
-        for (int index = 0; index < frames; ++index)
+        for (int index = 0; index < 3; ++index)
             for (std::size_t slot = 0; slot < boxes.size(); ++slot) {
                 scene.copyTo(frame);
                 queue.add(index, slot, frame, boxes[slot]);
                 frame.setTo(cv::Scalar::all(0));
             }
-        queue.add(frames, 0, cv::Mat(), boxes[0]);
+        queue.add(3, 0, cv::Mat(), boxes[0]);
         const std::vector<QueuedMeasurement> results = queue.finish();
-        ASSERT_EQ(results.size(), frames * boxes.size() + 1) << way;
+        ASSERT_EQ(results.size(), 3 * boxes.size() + 1)
+            << "room " << room << (threading == BallMeasureQueue::Threading::CallingThread ? ", in add()" : "");
         for (std::size_t k = 0; k + 1 < results.size(); ++k) {
-            EXPECT_EQ(results[k].frame, static_cast<int>(k / boxes.size())) << way;
-            EXPECT_EQ(results[k].slot, k % boxes.size()) << way;
+            EXPECT_EQ(results[k].frame, static_cast<int>(k / boxes.size()));
+            EXPECT_EQ(results[k].slot, k % boxes.size());
             expectSame(expected[k % boxes.size()], results[k].measurement);
         }
         EXPECT_FALSE(results.back().measurement.ok) << "an empty frame has no ball";

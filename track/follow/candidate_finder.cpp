@@ -2,6 +2,7 @@
 
 #include "motion/motion_scale.h"
 #include "track/follow/ball_likeness.h"
+#include "track/follow/crescent_circle.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -30,6 +31,9 @@ constexpr float kOuterRingDiameters = 2.0f;
 constexpr double kMergedBelowSolidity = 0.85;
 // A round part of a merged blob is less sure to be a ball than a whole round blob.
 constexpr float kMergedPartScore = 0.6f;
+// A blob covering more of the disc its convex side lies on is the ball itself, found by
+// its core; less is a crescent the ball uncovered or covered since the frame before.
+constexpr double kCrescentMostShare = 0.75;
 // Solidity and width over length at which a blob counts as fully ball-like.
 constexpr double kFullSolidity = 0.95;
 constexpr double kFullElongation = 0.6;
@@ -125,6 +129,38 @@ CandidateFinder::CandidateFinder(const TrackerSettings& settings, const FollowOp
 {
 }
 
+void CandidateFinder::addCrescentBall(const FrameDetection& detection, const Contour& contour, const BlobShape& shape,
+                                      FrameCandidates& candidates)
+{
+    const std::optional<CrescentCircle> circle = crescentCircle(contour, kCrescentMostShare);
+    if (!circle)
+        return;
+    // A blob cut by the frame's edge is the ball partly out of the picture, found by its
+    // core: only a circle wholly inside the frame completes a crescent.
+    const cv::Size frameSize = detection.frame.size();
+    if (circle->centre.x - circle->radius < 0.0f || circle->centre.y - circle->radius < 0.0f ||
+        circle->centre.x + circle->radius > static_cast<float>(frameSize.width - 1) ||
+        circle->centre.y + circle->radius > static_cast<float>(frameSize.height - 1))
+        return;
+    const double ballArea = CV_PI * circle->radius * circle->radius;
+    if (ballArea <= settings_.minContour || ballArea >= settings_.maxContour)
+        return;
+    BallCandidate candidate;
+    candidate.x = circle->centre.x;
+    candidate.y = circle->centre.y;
+    candidate.diameter = 2.0f * circle->radius;
+    candidate.length = candidate.diameter;
+    candidate.angle = std::atan2(shape.axis.y, shape.axis.x);
+    if (candidate.angle < 0.0f)
+        candidate.angle += static_cast<float>(CV_PI);
+    candidate.solidity = static_cast<float>(shape.solidity);
+    candidate.score = kMergedPartScore * blobScore(kFullSolidity, 1.0, options_);
+    if (candidate.score <= 0.0f)
+        return;
+    measureInside(detection, candidate);
+    candidates.push_back(candidate);
+}
+
 FrameCandidates CandidateFinder::find(const FrameDetection& detection)
 {
     FrameCandidates candidates;
@@ -164,6 +200,8 @@ FrameCandidates CandidateFinder::find(const FrameDetection& detection)
             measureInside(detection, candidate);
             candidates.push_back(candidate);
         }
+        if (merged)
+            addCrescentBall(detection, contour, shape, candidates);
     }
     const std::size_t keep = static_cast<std::size_t>(std::max(0, options_.candidatesPerFrame));
     if (candidates.size() > keep) {

@@ -8,6 +8,7 @@
 #include "settings/follow_options.h"
 #include "settings/settings.h"
 #include "track/follow/ball_core.h"
+#include "track/follow/ball_likeness.h"
 
 #include <opencv2/core.hpp>
 
@@ -19,7 +20,9 @@ public:
 
     // The frame's candidates from the blobs of `detection` within the size bounds: a
     // solid blob as one candidate at its core, a blob that merged the ball with something
-    // else as one candidate per round part of it; at most `candidatesPerFrame`, the most
+    // else as one candidate per round part of it, and a crescent (the part of a slow ball
+    // its motion uncovered or covered since the frame before) also as the whole ball its
+    // outline gives; at most `candidatesPerFrame`, the most
     // ball-like kept.
     FrameCandidates find(const FrameDetection& detection);
 
@@ -30,6 +33,9 @@ public:
 
 private:
     void measureInside(const FrameDetection& detection, BallCandidate& candidate);
+    // Adds the ball whose crescent `contour` is, when it is one.
+    void addCrescentBall(const FrameDetection& detection, const Contour& contour, const BlobShape& shape,
+                         FrameCandidates& candidates);
     void measureSurround(const FrameDetection& detection, BallCandidate& candidate);
 
     TrackerSettings settings_;

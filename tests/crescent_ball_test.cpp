@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace bt;
 
@@ -104,6 +105,37 @@ INSTANTIATE_TEST_SUITE_P(
         CrescentCase{"Bar", Shape::Bar, 30, 0.0f, 0.0f, false},
         CrescentCase{"HalfABallWithAnArm", Shape::DiscAndArm, 30, 0.0f, 0.0f, false}),
     [](const ::testing::TestParamInfo<CrescentCase>& info) { return std::string(info.param.name); });
+
+// Outlines no blob has (a point, a line, points repeated, random polygons) give no
+// circle, or a finite one.
+TEST(CrescentCircle, OddOutlinesGiveNoNonsense)
+{
+    std::vector<Contour> outlines = {
+        Contour(20, cv::Point(5, 5)),
+        [] {
+            Contour line;
+            for (int i = 0; i < 40; ++i)
+                line.emplace_back(i, 2 * i);
+            return line;
+        }(),
+        Contour{cv::Point(0, 0), cv::Point(100000, 0), cv::Point(100000, 100000), cv::Point(0, 100000)},
+    };
+    cv::RNG rng(7);
+    for (int k = 0; k < 200; ++k) {
+        Contour polygon;
+        const int corners = rng.uniform(3, 60);
+        for (int i = 0; i < corners; ++i)
+            polygon.emplace_back(rng.uniform(0, 400), rng.uniform(0, 300));
+        outlines.push_back(polygon);
+    }
+    for (const Contour& outline : outlines) {
+        const std::optional<CrescentCircle> circle = crescentCircle(outline, 0.75);
+        if (!circle)
+            continue;
+        EXPECT_TRUE(std::isfinite(circle->centre.x) && std::isfinite(circle->centre.y));
+        EXPECT_TRUE(std::isfinite(circle->radius) && circle->radius > 0.0f);
+    }
+}
 
 // The finder offers the whole ball beside the crescent's own round part, where the ball
 // lies wholly in the picture; a blob cut by the frame's edge is the ball partly out of

@@ -322,6 +322,24 @@ TEST(PathHints, BallAtPutsThePathOnTheBallItNames)
     }
 }
 
+TEST(PathHints, BallAtNamesTheBallNotALargerMoverAroundIt)
+{
+    // A larger mover (an arm, a body) sweeps over the ball on the named frame, so that the
+    // named point lies within both; it shows for longer, so left to its worth the path
+    // would take it. The user points at the ball's centre: the path follows the ball.
+    const Mover ball{thrown, 10, 35, 30.0f};
+    const Mover arm{[](int f) { return cv::Point2f(30.0f + 10.0f * f, 150.0f); }, 0, 49, 90.0f};
+    PathHints hints;
+    hints.ballAt = PathHints::BallAt{20, thrown(20).x, thrown(20).y};
+    ASSERT_LT(std::hypot(arm.at(20).x - thrown(20).x, arm.at(20).y - thrown(20).y), arm.diameter / 2.0f);
+    const BallPath path = decidePath(candidateLists(50, {ball, arm}), FollowOptions(), hints);
+    bool onBall = false;
+    for (const PathPoint& point : path.points)
+        if (point.frame == 20)
+            onBall = std::hypot(point.x - thrown(20).x, point.y - thrown(20).y) < 3.0;
+    EXPECT_TRUE(onBall);
+}
+
 TEST(PathHints, SearchAreaLeavesOutWhatLiesOutside)
 {
     const std::vector<Mover> movers = twins();

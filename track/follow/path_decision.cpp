@@ -128,13 +128,33 @@ bool holdsTheHint(const PathHints::BallAt& hint, float x, float y, float diamete
     return distance(cv::Point2f(x, y), cv::Point2f(hint.x, hint.y)) <= diameter / 2.0f;
 }
 
+// Of the candidates on the user's frame that hold the user's point, the one centred
+// nearest it: the user points at the ball's centre, and a larger blob around the ball (a
+// hand holding it, the two merged) holds the point too. -1 for none.
+int hintedCandidate(const ClipCandidates& clip, const PathHints::BallAt& hint)
+{
+    int nearest = -1;
+    float best = std::numeric_limits<float>::max();
+    const FrameCandidates& candidates = clip.frame(hint.frame);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const BallCandidate& c = candidates[i];
+        const float d = distance(cv::Point2f(c.x, c.y), cv::Point2f(hint.x, hint.y));
+        if (holdsTheHint(hint, c.x, c.y, c.diameter) && d < best) {
+            best = d;
+            nearest = static_cast<int>(i);
+        }
+    }
+    return nearest;
+}
+
 // Makes the user's point binding: the point of `tracklet` within the ball's radius of
 // it is worth more than any clip can outweigh; a tracklet that holds the frame elsewhere
 // (or misses it between two of its points) costs as much, unless cut after the frame.
 // The user's word also settles what the rules could only judge: the tracklet through
 // the point is the ball, however little like one its surroundings make it look (a hand
 // around it, a line drawn over it), so its points count in full and are reported.
-void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::BallAt& hint,
+// `hinted` is the candidate on the user's frame the point names.
+void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::BallAt& hint, int hinted,
                const FollowOptions& options)
 {
     if (tracklet.firstFrame() > hint.frame || tracklet.lastFrame() < hint.frame)
@@ -146,8 +166,7 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
         lastUpTo = i;
     }
     const TrackletPoint& point = tracklet.points[lastUpTo];
-    const BallCandidate& c = candidateOf(clip, point);
-    const bool passes = point.frame == hint.frame && holdsTheHint(hint, c.x, c.y, c.diameter);
+    const bool passes = point.frame == hint.frame && point.index == hinted;
     if (passes) {
         tracklet.plausibility = 1.0f;
         weighPoints(tracklet, clip, options);
@@ -235,9 +254,11 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
     BallPath path;
     path.frameCount = clip.frameCount();
     std::vector<Tracklet> tracklets = buildTracklets(clip, options);
-    if (hints.ballAt)
+    if (hints.ballAt) {
+        const int hinted = hintedCandidate(clip, *hints.ballAt);
         for (Tracklet& tracklet : tracklets)
-            weighHint(tracklet, clip, *hints.ballAt, options);
+            weighHint(tracklet, clip, *hints.ballAt, hinted, options);
+    }
     // What each tracklet is worth from each of its points on.
     std::vector<std::vector<double>> worthFrom(tracklets.size());
     for (std::size_t t = 0; t < tracklets.size(); ++t) {

@@ -203,7 +203,7 @@ TEST(PathSeam, ExtensionStartsCarryTheBallsVelocityAtTheirEnd)
     lone.segment = 1;
     path.points.push_back(lone);
 
-    const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f);
+    const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f, 0.35f);
     ASSERT_EQ(starts.size(), 4u);
     EXPECT_EQ(starts[0].direction, -1);
     EXPECT_FLOAT_EQ(starts[0].velocityX, 2.0f);
@@ -212,6 +212,27 @@ TEST(PathSeam, ExtensionStartsCarryTheBallsVelocityAtTheirEnd)
     EXPECT_FLOAT_EQ(starts[1].velocityY, 0.0f);
     EXPECT_FLOAT_EQ(starts[2].velocityX, 0.0f) << "one point has no velocity";
     EXPECT_FLOAT_EQ(starts[3].velocityX, 0.0f);
+}
+
+TEST(PathSeam, NoExtensionStartsFromABlobMuchLargerThanItsSegmentsBall)
+{
+    // Ten points of a 20 px ball whose last blob has merged with something 60 px across:
+    // the ball's looks are not learnt there, so only its first point starts a search.
+    BallPath path;
+    path.frameCount = 40;
+    for (int frame = 5; frame <= 14; ++frame) {
+        PathPoint point;
+        point.frame = frame;
+        point.x = 2.0f * frame;
+        point.y = 50.0f;
+        point.diameter = frame == 14 ? 60.0f : 20.0f;
+        point.confidence = 1.0f;
+        path.points.push_back(point);
+    }
+    const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f, 0.35f);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].from.frame, 5);
+    EXPECT_EQ(starts[0].direction, -1);
 }
 
 TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)

@@ -2,6 +2,7 @@
 
 #include "track/follow/path_extension.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -63,19 +64,31 @@ ExtensionStart startFrom(const std::vector<PathPoint>& points, std::size_t i, in
 
 } // namespace
 
-std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence)
+std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare)
 {
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
+    std::map<int, std::vector<float>> diameters;
+    for (const PathPoint& point : points)
+        diameters[point.segment].push_back(point.diameter);
+    std::map<int, float> medians;
+    for (auto& [segment, values] : diameters) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        medians[segment] = values[values.size() / 2];
+    }
+    const auto usable = [&](const PathPoint& point) {
+        const float median = medians[point.segment];
+        return point.confidence >= minConfidence && std::abs(point.diameter - median) <= sizeShare * median;
+    };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool opens = i == 0 || points[i - 1].segment != points[i].segment;
         const bool closes = i + 1 == points.size() || points[i + 1].segment != points[i].segment;
-        if (opens && points[i].confidence >= minConfidence) {
+        if (opens && usable(points[i])) {
             const int until = i == 0 ? -1 : points[i - 1].frame;
             if (points[i].frame - 1 > until)
                 starts.push_back(startFrom(points, i, -1, until));
         }
-        if (closes && points[i].confidence >= minConfidence) {
+        if (closes && usable(points[i])) {
             const int until = i + 1 == points.size() ? path.frameCount : points[i + 1].frame;
             if (points[i].frame + 1 < until)
                 starts.push_back(startFrom(points, i, 1, until));

@@ -4,6 +4,7 @@
 #include "track/follow/candidate_finder.h"
 #include "track/follow/follow_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -17,6 +18,9 @@ constexpr float kSameCandidateShare = 0.5f;
 // The least share of the smallest ball's area a pick may show.
 constexpr float kLeastShownShare = 0.5f;
 constexpr float kQuarterPi = 0.785398163f;
+// Rounds of the appearance pass: the first from the path's ends, each further one from
+// the ends the last round's points gave it. Three bound the frames read again.
+constexpr int kExtensionRounds = 3;
 
 class FollowTracker : public BallTracker {
 public:
@@ -67,17 +71,20 @@ public:
             if (BallCandidate* candidate = clip_.candidate(measured.frame, measured.slot))
                 takeMeasurement(*candidate, measured.measurement);
         BallPath path = decidePath(clip_, choices_.options, choices_.hints);
-        if (choices_.extension) {
-            const std::vector<ExtensionStart> starts =
-                extensionStarts(path, static_cast<float>(choices_.options.extensionConfidence));
-            if (!starts.empty()) {
-                for (const FrameObservation& seen : choices_.extension->extend(videoPath, starts)) {
-                    BallCandidate ball = seen.ball;
-                    ball.source = CandidateSource::Appearance;
-                    clip_.addToFrame(seen.frame, ball);
-                }
-                path = decidePath(clip_, choices_.options, choices_.hints);
+        // Each round's path can end where the last round's appearance points led it: the
+        // pass searches on from those new ends, never from one it searched from before.
+        std::vector<ExtensionStart> searched;
+        for (int round = 0; choices_.extension && round < kExtensionRounds; ++round) {
+            const std::vector<ExtensionStart> starts = unsearchedStarts(path, searched);
+            if (starts.empty())
+                break;
+            searched.insert(searched.end(), starts.begin(), starts.end());
+            for (const FrameObservation& seen : choices_.extension->extend(videoPath, starts)) {
+                BallCandidate ball = seen.ball;
+                ball.source = CandidateSource::Appearance;
+                clip_.addToFrame(seen.frame, ball);
             }
+            path = decidePath(clip_, choices_.options, choices_.hints);
         }
         path = withoutDoubtfulPoints(path, choices_.minConfidence);
         contacts_.clear();
@@ -94,6 +101,21 @@ public:
     }
 
 private:
+    // The path's extension starts that no earlier round searched from.
+    std::vector<ExtensionStart> unsearchedStarts(const BallPath& path, const std::vector<ExtensionStart>& searched) const
+    {
+        std::vector<ExtensionStart> starts;
+        for (const ExtensionStart& start : extensionStarts(path, static_cast<float>(choices_.options.extensionConfidence),
+                                                           static_cast<float>(choices_.options.maxSizeChange))) {
+            const bool before = std::any_of(searched.begin(), searched.end(), [&](const ExtensionStart& done) {
+                return done.from.frame == start.from.frame && done.direction == start.direction;
+            });
+            if (!before)
+                starts.push_back(start);
+        }
+        return starts;
+    }
+
     void addPick(const FrameDetection& detection, const BallObservation& picked, FrameCandidates& candidates)
     {
         const cv::Point2f centre(static_cast<float>(picked.centre.x), static_cast<float>(picked.centre.y));

@@ -60,7 +60,8 @@ std::optional<CrescentCircle> fitCircle(const std::vector<cv::Point2f>& points)
     const double r2 = cx * cx + cy * cy - x.at<double>(2);
     if (!(r2 > 0.0) || !std::isfinite(r2))
         return std::nullopt;
-    return CrescentCircle{cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)), static_cast<float>(std::sqrt(r2))};
+    return CrescentCircle{cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
+                          static_cast<float>(std::sqrt(r2))};
 }
 
 } // namespace
@@ -89,7 +90,8 @@ std::optional<CrescentCircle> crescentCircle(const Contour& contour, double maxS
     std::vector<cv::Point2f> arc;
     for (const cv::Point& p : contour) {
         const cv::Point2f q(p);
-        if (std::abs(cv::pointPolygonTest(hull, q, true)) <= kOnHullPixels && segmentDistance(q, tipA, tipB) > kOnChordPixels)
+        const bool onHull = std::abs(cv::pointPolygonTest(hull, q, true)) <= kOnHullPixels;
+        if (onHull && segmentDistance(q, tipA, tipB) > kOnChordPixels)
             arc.push_back(q);
     }
     if (arc.size() < kLeastArcPoints)
@@ -119,7 +121,8 @@ std::optional<CrescentCircle> crescentCircle(const Contour& contour, double maxS
         squares += off * off;
         angles.push_back(std::atan2(d.y, d.x));
     }
-    if (std::sqrt(squares / static_cast<double>(onCircle.size())) > std::max(kFitPixels, kFitRadiusShare * circle->radius))
+    const double rms = std::sqrt(squares / static_cast<double>(onCircle.size()));
+    if (rms > std::max(kFitPixels, kFitRadiusShare * circle->radius))
         return std::nullopt;
     std::sort(angles.begin(), angles.end());
     double widestGap = 2.0 * CV_PI - (angles.back() - angles.front());

@@ -102,11 +102,13 @@ public:
 
 private:
     // The path's extension starts that no earlier round searched from.
-    std::vector<ExtensionStart> unsearchedStarts(const BallPath& path, const std::vector<ExtensionStart>& searched) const
+    std::vector<ExtensionStart> unsearchedStarts(const BallPath& path,
+                                                 const std::vector<ExtensionStart>& searched) const
     {
         std::vector<ExtensionStart> starts;
-        for (const ExtensionStart& start : extensionStarts(path, static_cast<float>(choices_.options.extensionConfidence),
-                                                           static_cast<float>(choices_.options.maxSizeChange))) {
+        const float confidence = static_cast<float>(choices_.options.extensionConfidence);
+        const float sizeShare = static_cast<float>(choices_.options.maxSizeChange);
+        for (const ExtensionStart& start : extensionStarts(path, confidence, sizeShare)) {
             const bool before = std::any_of(searched.begin(), searched.end(), [&](const ExtensionStart& done) {
                 return done.from.frame == start.from.frame && done.direction == start.direction;
             });

@@ -181,21 +181,26 @@ TEST(PathSeam, StartsAtTheClipsEndsMakeStretchesWithOneAnchor)
     EXPECT_FALSE(stretches[1].after);
 }
 
+// A confident point of segment 0 on the line y = 50.
+PathPoint confidentPoint(int frame, float x, float diameter)
+{
+    PathPoint point;
+    point.frame = frame;
+    point.x = x;
+    point.y = 50.0f;
+    point.diameter = diameter;
+    point.confidence = 1.0f;
+    return point;
+}
+
 TEST(PathSeam, ExtensionStartsCarryTheBallsVelocityAtTheirEnd)
 {
     BallPath path;
     path.frameCount = 40;
     // Segment 0 moves 2 px a frame right, then 4 px a frame over its last three frames;
     // segment 1 is one point.
-    for (int frame = 5; frame <= 12; ++frame) {
-        PathPoint point;
-        point.frame = frame;
-        point.x = frame <= 9 ? 2.0f * frame : 18.0f + 4.0f * (frame - 9);
-        point.y = 50.0f;
-        point.diameter = 20.0f;
-        point.confidence = 1.0f;
-        path.points.push_back(point);
-    }
+    for (int frame = 5; frame <= 12; ++frame)
+        path.points.push_back(confidentPoint(frame, frame <= 9 ? 2.0f * frame : 18.0f + 4.0f * (frame - 9), 20.0f));
     PathPoint lone;
     lone.frame = 30;
     lone.diameter = 20.0f;
@@ -220,15 +225,8 @@ TEST(PathSeam, NoExtensionStartsFromABlobMuchLargerThanItsSegmentsBall)
     // the ball's looks are not learnt there, so only its first point starts a search.
     BallPath path;
     path.frameCount = 40;
-    for (int frame = 5; frame <= 14; ++frame) {
-        PathPoint point;
-        point.frame = frame;
-        point.x = 2.0f * frame;
-        point.y = 50.0f;
-        point.diameter = frame == 14 ? 60.0f : 20.0f;
-        point.confidence = 1.0f;
-        path.points.push_back(point);
-    }
+    for (int frame = 5; frame <= 14; ++frame)
+        path.points.push_back(confidentPoint(frame, 2.0f * frame, frame == 14 ? 60.0f : 20.0f));
     const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f, 0.35f);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].from.frame, 5);

@@ -140,7 +140,7 @@ TEST_P(BallCores, LieWhereTheBallIs)
     cv::Mat mask = cv::Mat::zeros(200, 300, CV_8UC1);
     GetParam().draw(mask);
     BallCoreFinder finder;
-    const std::optional<BallCore> core = finder.find(outerContour(mask), GetParam().near);
+    const std::optional<BallCore> core = nearestCore(finder.inOrder(outerContour(mask)), GetParam().near);
     ASSERT_TRUE(core.has_value());
     EXPECT_NEAR(core->centre.x, GetParam().centre.x, 2.0f);
     EXPECT_NEAR(core->centre.y, GetParam().centre.y, 2.0f);

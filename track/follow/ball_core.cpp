@@ -49,11 +49,6 @@ BallCore BallCoreFinder::core(int label, cv::Point offset) const
     return BallCore{centre, static_cast<float>(partDeepest)};
 }
 
-std::optional<BallCore> BallCoreFinder::find(const Contour& contour, cv::Point2f near)
-{
-    return nearestCore(inOrder(contour), near);
-}
-
 std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
 {
     std::vector<BallCore> cores = inOrder(contour);

@@ -19,15 +19,12 @@ struct BallCore {
 
 class BallCoreFinder {
 public:
-    // Fills the contour's silhouette and returns, of the groups of its deepest points
-    // (those at least nearly as far from the edge as the deepest), the one nearest `near`.
-    std::optional<BallCore> find(const Contour& contour, cv::Point2f near);
-
-    // Every group of the contour's deepest points, the widest first.
+    // Every group of the contour's deepest points (those at least nearly as far from the
+    // edge as the deepest), the widest first.
     std::vector<BallCore> findAll(const Contour& contour);
 
-    // Every group, in the order the groups' first points come row by row: what find()
-    // chooses from, for a caller that asks for several points near one contour.
+    // The same groups in the order their first points come row by row: what
+    // nearestCore() chooses from.
     std::vector<BallCore> inOrder(const Contour& contour);
 
 private:

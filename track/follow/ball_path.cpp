@@ -1,8 +1,8 @@
 #include "track/follow/ball_path.h"
 
 #include "track/follow/path_extension.h"
+#include "track/follow/upper_median.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -72,12 +72,10 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
     for (const PathPoint& point : points)
         diameters[point.segment].push_back(point.diameter);
     std::map<int, float> medians;
-    for (auto& [segment, values] : diameters) {
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        medians[segment] = values[values.size() / 2];
-    }
+    for (const auto& [segment, values] : diameters)
+        medians[segment] = upperMedian(values);
     const auto usable = [&](const PathPoint& point) {
-        const float median = medians[point.segment];
+        const float median = medians.at(point.segment);
         return point.confidence >= minConfidence && std::abs(point.diameter - median) <= sizeShare * median;
     };
     for (std::size_t i = 0; i < points.size(); ++i) {

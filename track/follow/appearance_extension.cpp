@@ -279,19 +279,29 @@ public:
         const std::vector<BlindStretch> stretches = stretchesFor(starts);
         if (stretches.empty())
             return seen;
-        std::optional<StreamIndex> index;
-        if (prepared_.valid() && preparedPath_ == videoPath)
-            index = prepared_.get();
-        const std::unique_ptr<FrameRangeReader> reader = openAgain(videoPath, index ? &*index : nullptr);
+        const std::unique_ptr<FrameRangeReader> reader = openAgain(videoPath, indexOf(videoPath));
         for (const AppearancePoint& point : followAppearance(*reader, stretches, options_))
             seen.push_back(observationOf(point));
         return seen;
     }
 
 private:
+    // The index of `videoPath`, read once for every round of the pass: the one prepare()
+    // read beside the first pass, else read now; null where it cannot be read.
+    const StreamIndex* indexOf(const std::string& videoPath)
+    {
+        if (!indexedPath_ || *indexedPath_ != videoPath) {
+            index_ = prepared_.valid() && preparedPath_ == videoPath ? prepared_.get() : indexStream(videoPath);
+            indexedPath_ = videoPath;
+        }
+        return index_ ? &*index_ : nullptr;
+    }
+
     FollowOptions options_;
     std::string preparedPath_;
     std::future<std::optional<StreamIndex>> prepared_;
+    std::optional<std::string> indexedPath_;
+    std::optional<StreamIndex> index_;
 };
 
 } // namespace

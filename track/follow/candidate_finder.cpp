@@ -92,6 +92,13 @@ cv::Rect insideBox(const BallCandidate& candidate, cv::Size frameSize)
            cv::Rect(cv::Point(), frameSize);
 }
 
+// The direction of a blob's long axis, radians, in [0, pi).
+float axisAngle(const BlobShape& shape)
+{
+    const float angle = std::atan2(shape.axis.y, shape.axis.x);
+    return angle < 0.0f ? angle + static_cast<float>(CV_PI) : angle;
+}
+
 float clamp01(double value)
 {
     return static_cast<float>(std::min(1.0, std::max(0.0, value)));
@@ -150,9 +157,7 @@ void CandidateFinder::addCrescentBall(const FrameDetection& detection, const Con
     candidate.y = circle->centre.y;
     candidate.diameter = 2.0f * circle->radius;
     candidate.length = candidate.diameter;
-    candidate.angle = std::atan2(shape.axis.y, shape.axis.x);
-    if (candidate.angle < 0.0f)
-        candidate.angle += static_cast<float>(CV_PI);
+    candidate.angle = axisAngle(shape);
     candidate.solidity = static_cast<float>(shape.solidity);
     candidate.score = kMergedPartScore * blobScore(kFullSolidity, 1.0, options_);
     if (candidate.score <= 0.0f)
@@ -185,9 +190,7 @@ FrameCandidates CandidateFinder::find(const FrameDetection& detection)
             // A merged part is as round as its core; a whole blob is as long as it shows.
             candidate.length = merged ? candidate.diameter
                                       : std::max(candidate.diameter, shape.length - (shape.width - candidate.diameter));
-            candidate.angle = std::atan2(shape.axis.y, shape.axis.x);
-            if (candidate.angle < 0.0f)
-                candidate.angle += static_cast<float>(CV_PI);
+            candidate.angle = axisAngle(shape);
             candidate.solidity = static_cast<float>(shape.solidity);
             // A part must be wide enough to be a ball of the allowed size on its own.
             const double partArea = CV_PI * cores[i].radius * cores[i].radius;

@@ -1,5 +1,7 @@
 #include "motion/pendulum_fit.h"
 
+#include "motion/algebraic_circle.h"
+
 #include <opencv2/calib3d.hpp>
 
 #include <algorithm>
@@ -163,25 +165,14 @@ private:
 bool fitCircle(const std::vector<MotionSample>& samples, cv::Point2d& centre, double& radius, double& rms)
 {
     const int n = static_cast<int>(samples.size());
-    if (n < 3)
+    std::vector<cv::Point2d> points;
+    for (const MotionSample& s : samples)
+        points.push_back(s.centre);
+    cv::Point2d start;
+    double startRadius = 0.0;
+    if (!algebraicCircle(points, start, startRadius))
         return false;
-    const cv::Point2d origin = samples.front().centre;
-    cv::Mat design(n, 3, CV_64F), observed(n, 1, CV_64F);
-    for (int i = 0; i < n; ++i) {
-        const cv::Point2d p = samples[i].centre - origin;
-        design.at<double>(i, 0) = p.x;
-        design.at<double>(i, 1) = p.y;
-        design.at<double>(i, 2) = 1.0;
-        observed.at<double>(i) = -(p.x * p.x + p.y * p.y);
-    }
-    cv::Mat solution;
-    if (!cv::solve(design, observed, solution, cv::DECOMP_SVD))
-        return false;
-    const double d = solution.at<double>(0), e = solution.at<double>(1), f = solution.at<double>(2);
-    const double r2 = (d * d + e * e) / 4.0 - f;
-    if (!(r2 > 0.0) || !std::isfinite(r2))
-        return false;
-    cv::Mat p = (cv::Mat_<double>(3, 1) << origin.x - d / 2.0, origin.y - e / 2.0, std::sqrt(r2));
+    cv::Mat p = (cv::Mat_<double>(3, 1) << start.x, start.y, startRadius);
     cv::LMSolver::create(cv::makePtr<CircleResiduals>(samples), kMaxIterations)->run(p);
     centre = cv::Point2d(p.at<double>(0), p.at<double>(1));
     radius = p.at<double>(2);

@@ -1,5 +1,7 @@
 #include "track/follow/crescent_circle.h"
 
+#include "motion/algebraic_circle.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -39,29 +41,16 @@ double segmentDistance(cv::Point2f p, cv::Point2f a, cv::Point2f b)
     return std::hypot(p.x - nearest.x, p.y - nearest.y);
 }
 
-// The least-squares circle through `points` (x² + y² + Dx + Ey + F = 0); none when they
-// lie on a line.
+// The least-squares circle through `points`; none when they lie on a line.
 std::optional<CrescentCircle> fitCircle(const std::vector<cv::Point2f>& points)
 {
-    cv::Mat a(static_cast<int>(points.size()), 3, CV_64F);
-    cv::Mat b(static_cast<int>(points.size()), 1, CV_64F);
-    for (int i = 0; i < a.rows; ++i) {
-        const cv::Point2f& p = points[static_cast<std::size_t>(i)];
-        a.at<double>(i, 0) = p.x;
-        a.at<double>(i, 1) = p.y;
-        a.at<double>(i, 2) = 1.0;
-        b.at<double>(i, 0) = -(static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y);
-    }
-    cv::Mat x;
-    if (!cv::solve(a, b, x, cv::DECOMP_SVD))
+    const std::vector<cv::Point2d> exact(points.begin(), points.end());
+    cv::Point2d centre;
+    double radius = 0.0;
+    if (!algebraicCircle(exact, centre, radius))
         return std::nullopt;
-    const double cx = -x.at<double>(0) / 2.0;
-    const double cy = -x.at<double>(1) / 2.0;
-    const double r2 = cx * cx + cy * cy - x.at<double>(2);
-    if (!(r2 > 0.0) || !std::isfinite(r2))
-        return std::nullopt;
-    return CrescentCircle{cv::Point2f(static_cast<float>(cx), static_cast<float>(cy)),
-                          static_cast<float>(std::sqrt(r2))};
+    return CrescentCircle{cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)),
+                          static_cast<float>(radius)};
 }
 
 } // namespace

@@ -139,6 +139,65 @@ INSTANTIATE_TEST_SUITE_P(
                       stillBall(kFrames - 1, {"distractor=ball", "d_x0=40", "d_y0=95", "d_x1=280", "d_y1=85"}),
                       20, kFrames - 1, 19, -1, 20, kFrames - 1}));
 
+// A ball still moving at 0.4 radius a frame after the path's last point (frame 19), with
+// what the first pass saw there: a candidate `offsetRadii` radii below the ball on every
+// frame from 20 on. Within a diameter, the model saw the mover the run follows and the
+// run goes on to the last frame; farther, it saw something else, and the run is dropped.
+struct SeenCase {
+    const char* name;
+    float offsetRadii;
+    int expectedPoints;
+    friend void PrintTo(const SeenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AppearanceSeenByTheModel : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(AppearanceSeenByTheModel, GoesOnOnlyWhereTheFirstPassSawTheMoverItFollows)
+{
+    const SeenCase& c = GetParam();
+    const TempDir dir;
+    const std::string clip = dir.file("clip.avi");
+    ASSERT_NO_FATAL_FAILURE(
+        makeClip(clip, clipKeys({"path=straight", "x0=60", "x1=216", "y0=90", "y1=90", "enter=0", "exit=39"})));
+    std::ifstream labelFile(clip + ".csv");
+    const std::vector<LabelRow> labels = readLabels(labelFile);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(kFrames));
+    ClipCandidates seen;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        FrameCandidates candidates;
+        if (frame >= 20) {
+            BallCandidate mover;
+            mover.x = static_cast<float>(labels[static_cast<std::size_t>(frame)].x);
+            mover.y = static_cast<float>(labels[static_cast<std::size_t>(frame)].y + c.offsetRadii * kRadius);
+            mover.diameter = static_cast<float>(2.0 * kRadius);
+            candidates.push_back(mover);
+            // What an earlier appearance round found is no sign of the model's.
+            BallCandidate followed = mover;
+            followed.y = static_cast<float>(labels[static_cast<std::size_t>(frame)].y);
+            followed.source = CandidateSource::Appearance;
+            candidates.push_back(followed);
+        }
+        seen.addFrame(candidates);
+    }
+    BlindStretch stretch;
+    stretch.first = 20;
+    stretch.last = kFrames - 1;
+    stretch.before = anchorAt(labels, 19);
+
+    const std::vector<AppearancePoint> points = followAppearance(clip, {stretch}, FollowOptions{}, &seen);
+    std::vector<TrackPoint> track;
+    for (const AppearancePoint& p : points)
+        track.push_back(TrackPoint{p.frame, p.centre.x, p.centre.y});
+    const TrackScore score = scoreTrack(track, labels);
+    EXPECT_EQ(score.hits, score.points) << "points off the ball";
+    EXPECT_EQ(static_cast<int>(points.size()), c.expectedPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, AppearanceSeenByTheModel,
+                         ::testing::Values(SeenCase{"OnTheBall", 0.0f, kFrames - 20},
+                                           SeenCase{"ACrescentOfTheBall", 1.2f, kFrames - 20},
+                                           SeenCase{"SomethingElseThreeRadiiAway", 3.0f, 0}));
+
 // ---- the seam with the path decision ---------------------------------------------------------
 
 ExtensionStart startAt(int frame, int direction, int until)
@@ -241,12 +300,12 @@ TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)
     ExtensionStart start = startAt(20, -1, -1);
     start.from.x = 160.0f;
     start.from.y = 90.0f;
-    const std::vector<FrameObservation> seen = makeAppearanceExtension(FollowOptions{})->extend(clip, {start});
+    const std::vector<FrameObservation> seen = makeAppearanceExtension(FollowOptions{})->extend(clip, {start}, ClipCandidates());
     ASSERT_EQ(seen.size(), 20u);
     // Opened beside the first pass, the video gives the same.
     const std::unique_ptr<PathExtension> prepared = makeAppearanceExtension(FollowOptions{});
     prepared->prepare(clip);
-    const std::vector<FrameObservation> seenPrepared = prepared->extend(clip, {start});
+    const std::vector<FrameObservation> seenPrepared = prepared->extend(clip, {start}, ClipCandidates());
     ASSERT_EQ(seenPrepared.size(), seen.size());
     for (std::size_t k = 0; k < seen.size(); ++k) {
         EXPECT_EQ(seenPrepared[k].frame, seen[k].frame);
@@ -296,7 +355,7 @@ TEST(AppearanceExtension, AVideoThatCannotBeOpenedAgainThrows)
     const std::unique_ptr<PathExtension> prepared = makeAppearanceExtension(FollowOptions{});
     prepared->prepare(dir.file("missing.avi"));
     ExtensionStart start = startAt(2, 1, 5);
-    EXPECT_THROW(prepared->extend(dir.file("missing.avi"), {start}), std::runtime_error);
+    EXPECT_THROW(prepared->extend(dir.file("missing.avi"), {start}, ClipCandidates()), std::runtime_error);
 }
 
 } // namespace

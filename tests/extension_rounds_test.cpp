@@ -31,8 +31,8 @@ cv::Point2f ballAt(int frame)
 // kFoundUpTo, and every other search with nothing; keeps what it was asked.
 class ReplayedSearch : public PathExtension {
 public:
-    std::vector<FrameObservation> extend(const std::string& /*videoPath*/,
-                                         const std::vector<ExtensionStart>& starts) override
+    std::vector<FrameObservation> extend(const std::string& /*videoPath*/, const std::vector<ExtensionStart>& starts,
+                                         const ClipCandidates& /*seen*/) override
     {
         calls.push_back(starts);
         std::vector<FrameObservation> found;

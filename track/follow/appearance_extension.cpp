@@ -136,14 +136,14 @@ void dropSeen(std::vector<AppearancePoint>& points, std::size_t first, int count
 // Follows the ball forward from `anchor` up to frame `last`, offering every frame read to
 // `window`; returns the last frame it reached. Only the view of the frame it is at is kept.
 int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, const FollowOptions& options,
-                  BackwardWindow* window, std::vector<AppearancePoint>& points)
+                  const ClipCandidates* seen, BackwardWindow* window, std::vector<AppearancePoint>& points)
 {
     const float scale = viewScaleFor(anchor.radius, static_cast<float>(options.appearanceViewRadius));
     const std::optional<PathAnchor> onBall = fitted(
         readView(reader, anchor.frame, anchor.centre, windowShape(anchor.radius, scale, options).side, scale), anchor);
     if (!onBall)
         return anchor.frame;
-    AppearanceRun run(*onBall, +1, options);
+    AppearanceRun run(*onBall, +1, options, seen);
     const WindowShape shape = windowShape(run, *onBall, options);
     const std::size_t first = points.size();
     while (run.frame() < last) {
@@ -174,14 +174,14 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
 // Follows the ball backward from `anchor` down to frame `lowest`, through `window` and,
 // where the ball goes beyond it, through windows read again around where it went.
 void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
-                    const FollowOptions& options, std::vector<AppearancePoint>& points)
+                    const FollowOptions& options, const ClipCandidates* seen, std::vector<AppearancePoint>& points)
 {
     if (!window.complete(reader, lowest))
         return;
     const std::optional<PathAnchor> onBall = fitted(window.views().back(), anchor);
     if (!onBall)
         return;
-    AppearanceRun run(*onBall, -1, options);
+    AppearanceRun run(*onBall, -1, options, seen);
     const WindowShape shape = windowShape(run, *onBall, options);
     const std::size_t first = points.size();
     while (window.complete(reader, lowest) && run.restart(window.views().back())) {
@@ -272,17 +272,17 @@ public:
         }
     }
 
-    std::vector<FrameObservation> extend(const std::string& videoPath,
-                                         const std::vector<ExtensionStart>& starts) override
+    std::vector<FrameObservation> extend(const std::string& videoPath, const std::vector<ExtensionStart>& starts,
+                                         const ClipCandidates& seen) override
     {
-        std::vector<FrameObservation> seen;
+        std::vector<FrameObservation> found;
         const std::vector<BlindStretch> stretches = stretchesFor(starts);
         if (stretches.empty())
-            return seen;
+            return found;
         const std::unique_ptr<FrameRangeReader> reader = openAgain(videoPath, indexOf(videoPath));
-        for (const AppearancePoint& point : followAppearance(*reader, stretches, options_))
-            seen.push_back(observationOf(point));
-        return seen;
+        for (const AppearancePoint& point : followAppearance(*reader, stretches, options_, &seen))
+            found.push_back(observationOf(point));
+        return found;
     }
 
 private:
@@ -343,15 +343,15 @@ std::vector<BlindStretch> stretchesFor(const std::vector<ExtensionStart>& starts
 }
 
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
-                                              const FollowOptions& options)
+                                              const FollowOptions& options, const ClipCandidates* seen)
 {
     if (stretches.empty())
         return {};
-    return followAppearance(*openAgain(videoPath), stretches, options);
+    return followAppearance(*openAgain(videoPath), stretches, options, seen);
 }
 
 std::vector<AppearancePoint> followAppearance(FrameRangeReader& reader, const std::vector<BlindStretch>& stretches,
-                                              const FollowOptions& options)
+                                              const FollowOptions& options, const ClipCandidates* seen)
 {
     std::vector<AppearancePoint> points;
     std::vector<BlindStretch> ordered = stretches;
@@ -365,10 +365,10 @@ std::vector<AppearancePoint> followAppearance(FrameRangeReader& reader, const st
             window.emplace(firstWindow(*stretch.after, stretch.first, options));
         int reached = stretch.first - 1;
         if (stretch.before)
-            reached = std::max(reached, followForward(reader, *stretch.before, stretch.last, options,
+            reached = std::max(reached, followForward(reader, *stretch.before, stretch.last, options, seen,
                                                       window ? &*window : nullptr, points));
         if (window && reached < stretch.last)
-            followBackward(reader, *stretch.after, reached + 1, *window, options, points);
+            followBackward(reader, *stretch.after, reached + 1, *window, options, seen, points);
     }
     std::sort(points.begin(), points.end(),
               [](const AppearancePoint& a, const AppearancePoint& b) { return a.frame < b.frame; });

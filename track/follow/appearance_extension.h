@@ -20,13 +20,15 @@ namespace bt {
 // window of crops around the ball is kept. Returns the points it found, in frame order,
 // none outside the stretches, at most one a frame. A run ends on the first frame whose
 // patch no longer looks like the ball or matches the background it was seen against,
-// changes size abruptly, or moves in a way the ball's motion cannot explain. Stretches
-// must not overlap. Throws std::runtime_error when the video cannot be opened again.
+// changes size abruptly, or moves in a way the ball's motion cannot explain, or keeps
+// moving too fast for the background model to be blind to it where `seen` (what the
+// first pass found, when given) holds no mover in its place. Stretches must not overlap.
+// Throws std::runtime_error when the video cannot be opened again.
 std::vector<AppearancePoint> followAppearance(const std::string& videoPath, const std::vector<BlindStretch>& stretches,
-                                              const FollowOptions& options);
+                                              const FollowOptions& options, const ClipCandidates* seen = nullptr);
 // The same through `reader`, a video opened already.
 std::vector<AppearancePoint> followAppearance(FrameRangeReader& reader, const std::vector<BlindStretch>& stretches,
-                                              const FollowOptions& options);
+                                              const FollowOptions& options, const ClipCandidates* seen = nullptr);
 
 // The appearance pass at the path decision's seam: the starts over one gap of the path
 // (its end on either side) make one stretch, each start at the clip's ends a stretch of

@@ -82,8 +82,9 @@ cv::Rect stillSquare(const FrameView& view, cv::Point2f centre, float reach)
 
 } // namespace
 
-AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options)
-    : options_(options), radius_(std::max(anchor.radius, 1.0f)),
+AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options,
+                             const ClipCandidates* seen)
+    : options_(options), seen_(seen), radius_(std::max(anchor.radius, 1.0f)),
       scale_(viewScaleFor(radius_, static_cast<float>(options.appearanceViewRadius))),
       maxSpeed_(static_cast<float>(options.appearanceSpeedMargin) *
                 std::max(length(anchor.velocity), static_cast<float>(options.appearanceBlindSpeed) * radius_)),
@@ -124,7 +125,7 @@ bool AppearanceRun::follow(const FrameView& view)
 {
     const cv::Point2f predicted = model_.predict();
     if (unchanged(view)) {
-        if (seenByTheModel(centre_))
+        if (seenByTheModel(view.frame, centre_))
             return false;
         model_.correct(centre_);
         frame_ = view.frame;
@@ -149,7 +150,7 @@ bool AppearanceRun::follow(const FrameView& view)
     edge_ = edge.ok && length(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
     if (edge_.ok)
         measured = view.toFrame(cv::Point2f(edge_.centre));
-    if (!plausible(view, measured, predicted) || seenByTheModel(measured))
+    if (!plausible(view, measured, predicted) || seenByTheModel(view.frame, measured))
         return false;
     model_.correct(measured);
     centre_ = measured;
@@ -211,15 +212,35 @@ bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::P
     return true;
 }
 
-bool AppearanceRun::seenByTheModel(cv::Point2f centre)
+bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
+{
+    if (!seen_)
+        return false;
+    // The model's blob of a ball moving too fast to be absorbed covers its disc, or the
+    // crescents it uncovered and covered, whose centres lie within a diameter of its own.
+    for (const BallCandidate& candidate : seen_->frame(frame))
+        if (candidate.source != CandidateSource::Appearance &&
+            length(cv::Point2f(candidate.x, candidate.y) - centre) <= 2.0f * radius_)
+            return true;
+    return false;
+}
+
+bool AppearanceRun::seenByTheModel(int frame, cv::Point2f centre)
 {
     const int frames = std::max(1, options_.appearanceSeenFrames);
     steps_.push_back(length(centre - centre_));
-    if (static_cast<int>(steps_.size()) > frames)
+    stepsSeen_.push_back(moverSeenAt(frame, centre));
+    if (static_cast<int>(steps_.size()) > frames) {
         steps_.pop_front();
+        stepsSeen_.pop_front();
+    }
     if (static_cast<int>(steps_.size()) < frames ||
         std::accumulate(steps_.begin(), steps_.end(), 0.0f) <=
             static_cast<float>(options_.appearanceSeenSpeed) * radius_ * static_cast<float>(frames))
+        return false;
+    // The first pass saw a mover where the run went on most of those frames: what the run
+    // follows is what the model saw, left out of the path by its rules, not something else.
+    if (2 * std::count(stepsSeen_.begin(), stepsSeen_.end(), true) > frames)
         return false;
     // The frames before this one that the steps span were found already.
     seenPoints_ = frames - 1;

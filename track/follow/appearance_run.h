@@ -2,6 +2,7 @@
 // time in one direction, by a correlation tracker held to the ball's looks and motion.
 #pragma once
 
+#include "detect/ball_candidate.h"
 #include "detect/ball_measure.h"
 #include "settings/follow_options.h"
 #include "track/follow/ball_appearance.h"
@@ -19,7 +20,11 @@ namespace bt {
 class AppearanceRun {
 public:
     // Starts at `anchor`, going forward in time for `direction` +1, backward for -1.
-    AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options);
+    // `seen`, when given, is what the first pass found on every frame: where it saw a
+    // ball-like mover on the run's place, a run moving too fast for the background model
+    // to be blind to it is the ball the model saw, and goes on.
+    AppearanceRun(const PathAnchor& anchor, int direction, const FollowOptions& options,
+                  const ClipCandidates* seen = nullptr);
 
     // The frame the run is at and the ball's centre there: the anchor's, then the last
     // frame it followed the ball to.
@@ -55,12 +60,17 @@ private:
     // Sets point() for the frame of `view`, where the run now is.
     void record(const FrameView& view);
 
-    // Records the step to `centre` and tells whether the steps kept show something moving
-    // too fast for too long for the background model to be blind to it.
-    bool seenByTheModel(cv::Point2f centre);
+    // Records the step to `centre` on `frame` and tells whether the steps kept show
+    // something moving too fast for too long for the background model to be blind to it,
+    // on frames where the first pass saw no mover in its place.
+    bool seenByTheModel(int frame, cv::Point2f centre);
+    // Whether the first pass found a candidate of its own within a diameter of `centre`.
+    bool moverSeenAt(int frame, cv::Point2f centre) const;
 
     FollowOptions options_;
+    const ClipCandidates* seen_;
     std::deque<float> steps_; // px, the last few steps
+    std::deque<bool> stepsSeen_; // and whether the first pass saw a mover where each led
     int seenPoints_ = 0;
     float radius_;     // the anchor's ball, frame px
     float scale_;

@@ -79,7 +79,7 @@ public:
             if (starts.empty())
                 break;
             searched.insert(searched.end(), starts.begin(), starts.end());
-            for (const FrameObservation& seen : choices_.extension->extend(videoPath, starts)) {
+            for (const FrameObservation& seen : choices_.extension->extend(videoPath, starts, clip_)) {
                 BallCandidate ball = seen.ball;
                 ball.source = CandidateSource::Appearance;
                 clip_.addToFrame(seen.frame, ball);

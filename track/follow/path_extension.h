@@ -48,9 +48,10 @@ public:
     virtual void prepare(const std::string& /*videoPath*/) {}
     // Reads the frames of `videoPath` it needs (a pass of its own) and returns what it
     // found from each start, in any order, at most one observation per frame and start.
+    // `seen` is every frame's candidates so far, what the first pass saw among them.
     // Throws std::runtime_error on a video that cannot be read again.
-    virtual std::vector<FrameObservation> extend(const std::string& videoPath,
-                                                 const std::vector<ExtensionStart>& starts) = 0;
+    virtual std::vector<FrameObservation> extend(const std::string& videoPath, const std::vector<ExtensionStart>& starts,
+                                                 const ClipCandidates& seen) = 0;
 };
 
 } // namespace bt

@@ -2,6 +2,7 @@
 
 #include "detect/ball_measure_queue.h"
 #include "track/follow/candidate_finder.h"
+#include "track/follow/edge_cut.h"
 #include "track/follow/follow_stage.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ public:
     TrackStep update(const FrameDetection& detection, TrackHooks& hooks) override
     {
         stage_->update(detection, hooks);
+        frameSize_ = detection.frame.size();
         if (choices_.detector) {
             // The network answers for the frame before this one.
             clip_.addFrame({});
@@ -86,7 +88,7 @@ public:
             }
             path = decidePath(clip_, choices_.options, choices_.hints);
         }
-        path = withoutDoubtfulPoints(path, choices_.minConfidence);
+        path = withCutBallsPlaced(withoutDoubtfulPoints(path, choices_.minConfidence), frameSize_);
         contacts_.clear();
         for (const PathContact& contact : path.contacts)
             contacts_.push_back(contact.frame);
@@ -146,6 +148,7 @@ private:
     int reportedSegment_ = 0;
     std::vector<int> contacts_;
     int minContour_ = 0;
+    cv::Size frameSize_;
 };
 
 } // namespace

@@ -1,0 +1,17 @@
+// A ball cut by the frame's edge shows less of itself: its blob's core, and so the centre
+// found for it, lie inside the part that shows, short of the ball's own centre.
+#pragma once
+
+#include "track/follow/ball_path.h"
+
+#include <opencv2/core.hpp>
+
+namespace bt {
+
+// `path` with each point whose ball reaches the edge of a `frameSize` frame and shows
+// smaller than its segment's ball (the segment's median diameter) moved out, so that
+// the segment's ball lies where the far side of what shows is. A point whose ball then
+// has its centre outside the frame shows less than half of itself and is left out.
+BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize);
+
+} // namespace bt

@@ -113,7 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A shot off the rim, the net swinging under it once the ball has gone.
         FailureScene{"RimThenSwingingNet", {"scene=rim"}, 0.95, 0.98},
         // Two balls of one size and colour crossing.
-        FailureScene{"TwoBallsCrossing", {"scene=crossing"}, 0.95, 0.98}),
+        FailureScene{"TwoBallsCrossing", {"scene=crossing"}, 0.95, 0.98},
+        // Pendulums the background model barely sees: a bob of 30 px swinging 30 px
+        // either way and slowing, and one of 36 px swinging 56 px on a plain wall.
+        FailureScene{"SlowSwingFromTheStart",
+                     {"scene=pendulum", "frames=180", "amplitude=8", "damping=0.1", "radius=15", "noise=3",
+                      "shading=lit"},
+                     0.95, 0.98},
+        FailureScene{"SwingOfTwoDiameters",
+                     {"scene=pendulum", "frames=180", "amplitude=15", "damping=0.2", "period=1.5", "radius=18",
+                      "noise=3", "background=plain"},
+                     0.95, 0.98}),
     [](const ::testing::TestParamInfo<FailureScene>& info) { return std::string(info.param.name); });
 
 // ---- segments -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 #include "track/follow/follow_tracker.h"
 #include "track/follow/path_decision.h"
+#include "track/follow/swing_check.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -36,6 +37,7 @@ struct Mover {
     bool sizeWobbles = false; // its size swings to half again and back every six frames
     std::uint32_t outerSectors = 0; // what moves in the outer ring around it, as candidates keep it
     int hidesOver = 0; // over its last frames it goes behind something on its right, a share at a time
+    float motion = 255.0f; // how much of its inside the background model sees change
 };
 
 // The share of `mover` that shows on `frame`: 1, then falling by 0.15 a frame over its
@@ -78,7 +80,7 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             c.length = c.diameter;
             c.extent = c.diameter;
             c.solidity = 0.97f;
-            c.motion = 255.0f;
+            c.motion = mover.motion;
             c.score = 0.95f;
             c.source = mover.source;
             c.outerSectors = mover.outerSectors;
@@ -290,6 +292,49 @@ TEST(PathWander, AMasksJitterIsNoTravelButALearnedRunsStepsAreItsOwn)
     // frames and is left out; from a learned detector (a ball held in a hand) it is kept.
     EXPECT_TRUE(decidePath(candidateLists(40, {jitteringDrift(0, 39)}), FollowOptions()).points.empty());
     EXPECT_GE(decidePath(candidateLists(40, {learnedDrift(0, 39)}), FollowOptions()).points.size(), 36u);
+}
+
+// A 30 px ball the background model barely sees (a tenth of its inside changes: its
+// edges), moving smoothly at most two thirds of a pixel a frame: slower than the model
+// sees a ball in flight, so only its smoothness speaks for it.
+Mover barelySeen(std::function<cv::Point2f(int)> at, int last)
+{
+    Mover m{std::move(at), 0, last, 30.0f};
+    m.jitter = 0.2f;
+    m.motion = 25.0f;
+    return m;
+}
+
+// The bob of a swing 20 px either way every four seconds at 30 fps.
+cv::Point2f swinging(int frame)
+{
+    return cv::Point2f(300.0f + 20.0f * std::sin(2.0f * 3.14159265f * static_cast<float>(frame) / 120.0f), 300.0f);
+}
+
+TEST(PathSwing, ASlowSmoothBallIsBelievedWhereItSwingsBackNotWhereItDrifts)
+{
+    // Near its turns the bob is too slow for the mask; the appearance pass finds it there.
+    Mover seen = barelySeen(swinging, 119);
+    seen.hidden = range(23, 39);
+    const std::vector<int> secondTurn = range(81, 97);
+    seen.hidden.insert(seen.hidden.end(), secondTurn.begin(), secondTurn.end());
+    Mover firstTurn = barelySeen(swinging, 39);
+    firstTurn.first = 23;
+    firstTurn.source = CandidateSource::Appearance;
+    Mover lastTurn = barelySeen(swinging, 97);
+    lastTurn.first = 81;
+    lastTurn.source = CandidateSource::Appearance;
+    const BallPath swung =
+        withoutDrift(decidePath(candidateLists(120, {seen, firstTurn, lastTurn}), FollowOptions()));
+    EXPECT_GE(swung.points.size(), 108u);
+    for (const PathPoint& point : swung.points)
+        EXPECT_LT(std::abs(point.x - swinging(point.frame).x), 2.0f) << "frame " << point.frame;
+
+    // The same speed one way only: a face or an arm drifting, as far as motion tells.
+    const Mover drift = barelySeen([](int f) { return cv::Point2f(300.0f - 0.6f * f, 300.0f); }, 59);
+    const BallPath drifting = decidePath(candidateLists(60, {drift}), FollowOptions());
+    EXPECT_FALSE(drifting.points.empty()) << "the decision itself keeps it, for the appearance pass to follow";
+    EXPECT_TRUE(withoutDrift(drifting).points.empty());
 }
 
 TEST(PathEnds, APartlyHiddenBallAtARunsEndIsLeftOut)

@@ -23,6 +23,9 @@ struct PathPoint {
     float confidence = 0.0f;  // 0..1: how sure the decision is that this is the ball
     int segment = 0;          // the unbroken run it belongs to, from 0 in frame order
     CandidateSource source = CandidateSource::Foreground;
+    // From a tracklet slower than a ball the background model sees in flight, plausible
+    // only because it moves smoothly: a slow swing's, or something drifting.
+    bool swingOnly = false;
 };
 
 // A frame where the ball's velocity changed at once: a bounce, a rim, a hit or a catch.

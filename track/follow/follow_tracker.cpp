@@ -4,6 +4,7 @@
 #include "track/follow/candidate_finder.h"
 #include "track/follow/edge_cut.h"
 #include "track/follow/follow_stage.h"
+#include "track/follow/swing_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,7 @@ public:
             }
             path = decidePath(clip_, choices_.options, choices_.hints);
         }
-        path = withCutBallsPlaced(withoutDoubtfulPoints(path, choices_.minConfidence), frameSize_);
+        path = withCutBallsPlaced(withoutDoubtfulPoints(withoutDrift(path), choices_.minConfidence), frameSize_);
         contacts_.clear();
         for (const PathContact& contact : path.contacts)
             contacts_.push_back(contact.frame);

@@ -388,6 +388,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             p.measuredDiameter = c.measuredDiameter;
             p.segment = segment;
             p.source = c.source;
+            p.swingOnly = tracklet.swingOnly;
             // For now the tracklet's own plausibility and the point's likeness; the
             // segment's length is folded in below.
             p.confidence = std::min(1.0f, std::max(c.score, c.source == CandidateSource::Followed ? 0.8f : 0.0f)) *

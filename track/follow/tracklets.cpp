@@ -108,6 +108,10 @@ float outerAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& c
 // judged: fewer, across a bounce, fit no parabola well.
 constexpr float kWobblePixels = 0.5f;
 constexpr int kWobbleJudgedFrom = 7;
+// Half of a disc changed, the change's scale being 0..255.
+constexpr float kHalfChanged = 127.5f;
+// The least extent of a slow smooth tracklet, in diameters: less stays in place.
+constexpr float kSwingExtentDiameters = 0.5f;
 // Points apart over which a tracklet's travel is measured for wandering.
 constexpr std::size_t kTravelSteps = 3;
 // Steps over which the ball's speed is averaged to tell whether it is at rest.
@@ -332,8 +336,16 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : upperMedian(travel);
     const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
-    const bool hovers = mostlyForeground &&
-                        (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
+    // Unless it moves as smoothly as a ball does, and goes somewhere while the model
+    // sees its edges and not its inside (it covers its own colours from frame to frame):
+    // a slow pendulum's bob. Leaves, a net or a shimmer jitter; a blob staying within
+    // half its size changes in place. The path believes it only where it swings back.
+    const bool slow = speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders;
+    const bool smooth = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
+                        upperMedian(residuals) <= wobbleAllowed && upperMedian(changes) < kHalfChanged &&
+                        extent >= kSwingExtentDiameters * diameter;
+    tracklet.swingOnly = mostlyForeground && slow && smooth;
+    const bool hovers = mostlyForeground && slow && !smooth;
     const float placePlausibility = hovers ? 0.0f : 1.0f;
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.

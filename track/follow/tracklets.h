@@ -35,6 +35,9 @@ struct Tracklet {
     // no shimmer in place).
     float plausibility = 0.0f;
     TrackletMeasures measures;
+    // Slower than a ball the background model sees flying, rolling or swinging, and
+    // plausible only because its motion is smooth: believed only where it swings back.
+    bool swingOnly = false;
     // What reporting its points is worth: their ball-likeness times the plausibility,
     // less the evidence each point must bring. Negative: better left out.
     double value = 0.0;

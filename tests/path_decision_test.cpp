@@ -232,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Both after the ball has left: neither moves like a ball on its own.
         PathCase{"PartOfAnArmIsLeftOut", 90, {Mover{thrown, 0, 39}, partOfAnArm(45, 89)}, 0.95, 1, -1},
         PathCase{"JitteringDriftIsLeftOut", 90, {Mover{thrown, 0, 39, 14.0f}, jitteringDrift(45, 89)}, 0.95, 1, -1},
+        // Rolling slower than the model is thought to keep up with, 1.5 px a frame, but
+        // smoothly and across five diameters: a ball crossing a table, not a shimmer.
+        PathCase{"SlowRollAcrossIsKept",
+                 100,
+                 {Mover{[](int f) { return cv::Point2f(100.0f + 1.5f * f, 350.0f); }, 0, 99}},
+                 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

@@ -336,16 +336,20 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : upperMedian(travel);
     const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
-    // Unless it moves as smoothly as a ball does, and goes somewhere while the model
-    // sees its edges and not its inside (it covers its own colours from frame to frame):
-    // a slow pendulum's bob. Leaves, a net or a shimmer jitter; a blob staying within
-    // half its size changes in place. The path believes it only where it swings back.
-    const bool slow = speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders;
-    const bool smooth = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
-                        upperMedian(residuals) <= wobbleAllowed && upperMedian(changes) < kHalfChanged &&
-                        extent >= kSwingExtentDiameters * diameter;
-    tracklet.swingOnly = mostlyForeground && slow && smooth;
-    const bool hovers = mostlyForeground && slow && !smooth;
+    // A slow run that moves as smoothly as a ball does (judged from enough points to
+    // tell) across more than that is no shimmer in place: a ball rolling slowly over a
+    // table, which the model has not yet taken into the background where it arrives.
+    const bool steady = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
+                        upperMedian(residuals) <= wobbleAllowed;
+    const bool crosses = steady && extent >= static_cast<float>(options.wanderExtentDiameters) * diameter;
+    const bool slow = !crosses && (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
+    // Nor is one that moves smoothly and goes half its size while the model sees its
+    // edges and not its inside (it covers its own colours from frame to frame): a slow
+    // pendulum's bob. Leaves, a net or a shimmer jitter; a blob staying within half its
+    // size changes in place. The path believes it only where it swings back.
+    const bool swings = steady && upperMedian(changes) < kHalfChanged && extent >= kSwingExtentDiameters * diameter;
+    tracklet.swingOnly = mostlyForeground && slow && swings;
+    const bool hovers = mostlyForeground && slow && !swings;
     const float placePlausibility = hovers ? 0.0f : 1.0f;
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.

@@ -134,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"KeepsMovingWhereThePathHasNoPoint",
                       clipKeys({"path=straight", "x0=60", "x1=216", "y0=90", "y1=90", "enter=0", "exit=39"}), 20,
                       kFrames - 1, 19, -1, 20, 19},
+        // Still until frame 24, thrown at 25: going back from the flight's point on frame
+        // 28, the run passes the throw (two steps as fast as the flight, then none) and the
+        // ball at rest under the camera's noise, back to frame 0.
+        ExtensionCase{"StillBeforeAThrowBackToFrameZero", clipKeys({"scene=rest"}), 0, 27, -1, 28, 0, 27},
         // A second ball of the same looks rolls over the still one's place.
         ExtensionCase{"SecondBallRollingPastStaysOnTheBall",
                       stillBall(kFrames - 1, {"distractor=ball", "d_x0=40", "d_y0=95", "d_x1=280", "d_y1=85"}),

@@ -150,9 +150,13 @@ bool AppearanceRun::follow(const FrameView& view)
     edge_ = edge.ok && length(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
     if (edge_.ok)
         measured = view.toFrame(cv::Point2f(edge_.centre));
-    if (!plausible(view, measured, predicted) || seenByTheModel(view.frame, measured))
+    const bool fromRest = stopped(measured, predicted);
+    if (!plausible(view, measured, fromRest ? centre_ : predicted) || seenByTheModel(view.frame, measured))
         return false;
-    model_.correct(measured);
+    if (fromRest)
+        model_.start(measured, cv::Point2f());
+    else
+        model_.correct(measured);
     centre_ = measured;
     frame_ = view.frame;
     keepReference(view);
@@ -180,6 +184,16 @@ void AppearanceRun::record(const FrameView& view)
     }
     previous_ = view.image;
     previousOrigin_ = view.origin;
+}
+
+bool AppearanceRun::stopped(cv::Point2f measured, cv::Point2f predicted) const
+{
+    // A ball stops at once where it is caught or lands, and leaves rest at once where it
+    // is thrown: found where it was, within the tracker's wobble, and not where its motion
+    // puts it, it is at rest there.
+    const float jitter = static_cast<float>(options_.appearanceJitter) * radius_;
+    return length(measured - centre_) <= jitter &&
+           length(measured - predicted) > static_cast<float>(options_.appearanceAcceleration) * radius_ + jitter;
 }
 
 bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted)
@@ -234,9 +248,11 @@ bool AppearanceRun::seenByTheModel(int frame, cv::Point2f centre)
         steps_.pop_front();
         stepsSeen_.pop_front();
     }
+    // Faster on most of those frames: the ball coming out of rest or coming to it takes
+    // a step or two that fast, and the path has those frames.
+    const float seenSpeed = static_cast<float>(options_.appearanceSeenSpeed) * radius_;
     if (static_cast<int>(steps_.size()) < frames ||
-        std::accumulate(steps_.begin(), steps_.end(), 0.0f) <=
-            static_cast<float>(options_.appearanceSeenSpeed) * radius_ * static_cast<float>(frames))
+        2 * std::count_if(steps_.begin(), steps_.end(), [&](float step) { return step > seenSpeed; }) <= frames)
         return false;
     // The first pass saw a mover where the run went on most of those frames: what the run
     // follows is what the model saw, left out of the path by its rules, not something else.

@@ -52,6 +52,9 @@ public:
     int seenPoints() const { return seenPoints_; }
 
 private:
+    // Whether `measured` shows the ball come to rest (or, going back in time, at rest before
+    // it moved) where it was, against its motion's `predicted` centre.
+    bool stopped(cv::Point2f measured, cv::Point2f predicted) const;
     // The checks on a measured centre; true when it is still the ball.
     bool plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted);
     bool unchanged(const FrameView& view) const;

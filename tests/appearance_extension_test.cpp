@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SeenCase {
     const char* name;
     float offsetRadii;
+    CandidateSource source; // who found the candidate
     int expectedPoints;
     friend void PrintTo(const SeenCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -174,6 +175,7 @@ TEST_P(AppearanceSeenByTheModel, GoesOnOnlyWhereTheFirstPassSawTheMoverItFollows
             mover.x = static_cast<float>(labels[static_cast<std::size_t>(frame)].x);
             mover.y = static_cast<float>(labels[static_cast<std::size_t>(frame)].y + c.offsetRadii * kRadius);
             mover.diameter = static_cast<float>(2.0 * kRadius);
+            mover.source = c.source;
             candidates.push_back(mover);
             // What an earlier appearance round found is no sign of the model's.
             BallCandidate followed = mover;
@@ -198,9 +200,16 @@ TEST_P(AppearanceSeenByTheModel, GoesOnOnlyWhereTheFirstPassSawTheMoverItFollows
 }
 
 INSTANTIATE_TEST_SUITE_P(Movers, AppearanceSeenByTheModel,
-                         ::testing::Values(SeenCase{"OnTheBall", 0.0f, kFrames - 20},
-                                           SeenCase{"ACrescentOfTheBall", 1.2f, kFrames - 20},
-                                           SeenCase{"SomethingElseThreeRadiiAway", 3.0f, 0}));
+                         ::testing::Values(SeenCase{"OnTheBall", 0.0f, CandidateSource::Foreground, kFrames - 20},
+                                           SeenCase{"ThePerFrameStagesPick", 0.0f, CandidateSource::Followed,
+                                                    kFrames - 20},
+                                           SeenCase{"ACrescentOfTheBall", 1.2f, CandidateSource::Foreground,
+                                                    kFrames - 20},
+                                           SeenCase{"SomethingElseThreeRadiiAway", 3.0f,
+                                                    CandidateSource::Foreground, 0},
+                                           // A detector's word says nothing of what the model saw.
+                                           SeenCase{"ALearnedDetectorsCandidate", 0.0f, CandidateSource::Learned,
+                                                    0}));
 
 // ---- the seam with the path decision ---------------------------------------------------------
 

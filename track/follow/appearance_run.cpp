@@ -232,8 +232,10 @@ bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
         return false;
     // The model's blob of a ball moving too fast to be absorbed covers its disc, or the
     // crescents it uncovered and covered, whose centres lie within a diameter of its own.
+    // Only the model's blobs tell what it saw: a learned detector finds still balls and
+    // their look-alikes too, and an earlier round's points are the pass's own.
     for (const BallCandidate& candidate : seen_->frame(frame))
-        if (candidate.source != CandidateSource::Appearance &&
+        if ((candidate.source == CandidateSource::Foreground || candidate.source == CandidateSource::Followed) &&
             length(cv::Point2f(candidate.x, candidate.y) - centre) <= 2.0f * radius_)
             return true;
     return false;

@@ -67,7 +67,8 @@ private:
     // something moving too fast for too long for the background model to be blind to it,
     // on frames where the first pass saw no mover in its place.
     bool seenByTheModel(int frame, cv::Point2f centre);
-    // Whether the first pass found a candidate of its own within a diameter of `centre`.
+    // Whether the background model's blobs on `frame` (the first pass's own candidates, not
+    // a learned detector's) hold one within a diameter of `centre`.
     bool moverSeenAt(int frame, cv::Point2f centre) const;
 
     FollowOptions options_;

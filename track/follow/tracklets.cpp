@@ -339,7 +339,10 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // A slow run that moves as smoothly as a ball does (judged from enough points to
     // tell) across more than that is no shimmer in place: a ball rolling slowly over a
     // table, which the model has not yet taken into the background where it arrives.
-    const bool steady = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
+    // Both are what the background model's blobs show; a learned detector's candidates
+    // are judged by their own steps.
+    const bool blobs = 2 * (foreground - learned) > static_cast<int>(n);
+    const bool steady = blobs && !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
                         upperMedian(residuals) <= wobbleAllowed;
     const bool crosses = steady && extent >= static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool slow = !crosses && (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);

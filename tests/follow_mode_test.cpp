@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A person walks through after the ball has left.
         FailureScene{"WalkerAfterTheBallLeft", {"scene=walker"}, 0.95, 0.98},
+        // The same under a camera's noise: the figure's feet show as round blobs of
+        // their own, which the path must not reach through runs showing no ball.
+        FailureScene{"WalkerUnderSensorNoise", {"scene=walker", "noise=6"}, 0.95, 0.98},
         // A shot off the rim, the net swinging under it once the ball has gone.
         FailureScene{"RimThenSwingingNet", {"scene=rim"}, 0.95, 0.98},
         // Two balls of one size and colour crossing.

@@ -200,6 +200,35 @@ Mover learnedDrift(int first, int last)
     return m;
 }
 
+// After the ball has left: three runs of changing size (no ball's) near one spot, each a
+// little darker than the one before, then a shoe stepping across, dark and steady. Each
+// looks like the one before it; none but the first like the ball.
+std::vector<Mover> steppingStonesToAShoe()
+{
+    std::vector<Mover> movers;
+    const std::uint8_t reds[3] = {170, 120, 70};
+    for (int k = 0; k < 3; ++k) {
+        const int first = 44 + 11 * k;
+        Mover stone{[k](int f) { return cv::Point2f(400.0f + 10.0f * k + 0.5f * f, 300.0f); }, first, first + 8};
+        stone.sizeWobbles = true;
+        stone.colour[1] = static_cast<std::uint8_t>(100 - 20 * k);
+        stone.colour[2] = reds[k];
+        movers.push_back(stone);
+    }
+    Mover shoe{[](int f) { return cv::Point2f(420.0f + 6.0f * (f - 77), 330.0f); }, 77, 99};
+    shoe.colour[0] = 40;
+    shoe.colour[1] = 40;
+    shoe.colour[2] = 30;
+    movers.push_back(shoe);
+    return movers;
+}
+
+std::vector<Mover> withBall(Mover ball, std::vector<Mover> others)
+{
+    others.insert(others.begin(), ball);
+    return others;
+}
+
 // A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
 Mover doubtfulLead(int first, int last)
 {
@@ -238,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
                  100,
                  {Mover{[](int f) { return cv::Point2f(100.0f + 1.5f * f, 350.0f); }, 0, 99}},
                  0.95, 1, -1},
+        // The path is one ball's: runs that show none do not carry it to something else.
+        PathCase{"RunsShowingNoBallDoNotLeadThePathToSomethingElse", 100,
+                 withBall(Mover{thrown, 0, 39}, steppingStonesToAShoe()), 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

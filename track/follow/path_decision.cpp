@@ -69,9 +69,21 @@ bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, 
            colourChange <= options.maxColourChange;
 }
 
-// Joins `a` to `b` from its point `from` on, the first after `a`'s last frame.
-JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, const ClipCandidates& clip,
-                     const FollowOptions& options)
+// Whether `b` from its point `from` on looks like the ball its chain last showed, `ball`
+// (none: the chain has shown none yet). Runs that show no ball (a person's parts, judged
+// implausible) must not lead the path, a little change of colour at a time, from the ball
+// to something else.
+bool looksLikeTheBall(const Tracklet* ball, const Tracklet& b, std::size_t from, const ClipCandidates& clip,
+                      const FollowOptions& options)
+{
+    return !ball || looksAlike(*ball, candidateOf(clip, ball->points.back()), b, candidateOf(clip, b.points[from]),
+                               options);
+}
+
+// Joins `a` to `b` from its point `from` on, the first after `a`'s last frame; `ball` is
+// the last run of `a`'s chain worth reporting.
+JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, const Tracklet* ball,
+                     const ClipCandidates& clip, const FollowOptions& options)
 {
     JoinResult result;
     const BallCandidate& end = candidateOf(clip, a.points.back());
@@ -82,7 +94,7 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
     const LocalMotion after = startMotion(b, from);
     const float speed = std::max(norm(before.velocityAt(a.lastFrame())), norm(after.velocityAt(startFrame)));
     const float diameter = std::max(a.diameter, b.diameter);
-    const bool alike = looksAlike(a, end, b, start, options);
+    const bool alike = looksAlike(a, end, b, start, options) && looksLikeTheBall(ball, b, from, clip, options);
     if (alike) {
         // Where the two motions come closest, against the gate there.
         float bestRatio = std::numeric_limits<float>::max();
@@ -280,6 +292,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         int parent = -1;       // the tracklet before, -1 for none
         std::size_t from = 0;  // the first of this tracklet's points on the path
         JoinResult join;
+        int ball = -1;         // the chain's last tracklet worth reporting, -1 for none
     };
     std::vector<Choice> choices(tracklets.size());
     // Chains worth something, by the frame they end on: the only ones a later tracklet may
@@ -299,6 +312,11 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             const Tracklet& tracklet = tracklets[b];
             Choice choice;
             choice.best = worthFrom[b][0];
+            // The ball the chain last showed, for a tracklet following `a`.
+            const auto ballOf = [&](int a) -> const Tracklet* {
+                const int ball = choices[static_cast<std::size_t>(a)].ball;
+                return ball >= 0 ? &tracklets[static_cast<std::size_t>(ball)] : nullptr;
+            };
             // After a gap longer than a join bridges, any earlier chain whose ball looks alike.
             for (int a : worthFollowing) {
                 const Tracklet& before = tracklets[static_cast<std::size_t>(a)];
@@ -307,7 +325,8 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                 const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0];
                 if (value > choice.best &&
                     looksAlike(before, candidateOf(clip, before.points.back()), tracklet,
-                               candidateOf(clip, tracklet.points.front()), options)) {
+                               candidateOf(clip, tracklet.points.front()), options) &&
+                    looksLikeTheBall(ballOf(a), tracklet, 0, clip, options)) {
                     choice.best = value;
                     choice.parent = a;
                 }
@@ -323,7 +342,7 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                     break;
                 for (int a : endingOn[static_cast<std::size_t>(f)]) {
                     const JoinResult j =
-                        judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, clip, options);
+                        judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, ballOf(a), clip, options);
                     if (!j.allowed)
                         continue;
                     // A join is evidence that two runs are one ball's, not evidence of a ball: it
@@ -339,6 +358,10 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                     }
                 }
             }
+            if (worthFrom[b][choice.from] > 0.0)
+                choice.ball = static_cast<int>(b);
+            else if (choice.parent >= 0)
+                choice.ball = choices[static_cast<std::size_t>(choice.parent)].ball;
             choices[b] = choice;
             if (choice.best > bestValue) {
                 bestValue = choice.best;

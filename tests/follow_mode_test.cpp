@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The same under a camera's noise: the figure's feet show as round blobs of
         // their own, which the path must not reach through runs showing no ball.
         FailureScene{"WalkerUnderSensorNoise", {"scene=walker", "noise=6"}, 0.95, 0.98},
+        // The ball lies still on a plain floor, then is thrown: where it lay, the model sees
+        // the floor it uncovered.
+        FailureScene{"ThrownFromRestOnAPlainFloor", {"scene=foliage", "background=plain"}, 0.95, 0.98},
         // A shot off the rim, the net swinging under it once the ball has gone.
         FailureScene{"RimThenSwingingNet", {"scene=rim"}, 0.95, 0.98},
         // Two balls of one size and colour crossing.

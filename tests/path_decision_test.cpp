@@ -315,6 +315,37 @@ INSTANTIATE_TEST_SUITE_P(Sources, BallAtRest,
                                            RestCase{"HoveringInTheMask", CandidateSource::Foreground, false}),
                          [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
+// Lies still at (300, 350) up to frame 30, then is thrown up and to the right.
+cv::Point2f thrownFromRest(int frame)
+{
+    if (frame <= 30)
+        return {300.0f, 350.0f};
+    const float t = static_cast<float>(frame - 30);
+    return {300.0f + 8.0f * t, 350.0f - 16.0f * t + 0.4f * t * t};
+}
+
+TEST(BallAtRest, TheBackgroundItUncoversAsItLeavesIsNotTheBall)
+{
+    // Found by its look while still; once thrown, the model sees the still place it
+    // uncovered (the background it had absorbed the ball into) for ten frames, where the
+    // per-frame stage stays, and the ball in flight from its third frame on.
+    Mover still{thrownFromRest, 0, 30};
+    still.source = CandidateSource::Appearance;
+    still.jitter = 0.2f;
+    Mover flight{thrownFromRest, 33, 60};
+    Mover uncovered{[](int) { return cv::Point2f(300.0f, 350.0f); }, 31, 40};
+    uncovered.source = CandidateSource::Followed;
+    uncovered.jitter = 0.2f;
+    const BallPath path = decidePath(candidateLists(61, {still, flight, uncovered}), FollowOptions());
+    int flightPoints = 0;
+    for (const PathPoint& point : path.points) {
+        const cv::Point2f at = thrownFromRest(point.frame);
+        EXPECT_LT(std::hypot(point.x - at.x, point.y - at.y), 3.0) << "frame " << point.frame;
+        flightPoints += point.frame > 30 ? 1 : 0;
+    }
+    EXPECT_GE(flightPoints, 25);
+}
+
 // ---- hints --------------------------------------------------------------------------------
 
 // Two balls alike seen over the same frames: left alone the path takes one of them.

@@ -143,9 +143,25 @@ void splitAtRest(Tracklet& tracklet, const ClipCandidates& clip, const FollowOpt
             for (std::size_t k = j; k <= i; ++k)
                 still[k] = true;
     }
+    // A ball long at rest is part of the model's background and only its look finds it:
+    // a blob the model sees in its still place once its look is no longer found there is
+    // the background the ball uncovered as it left (or something else changing there),
+    // so it is judged apart. A ball come to rest is seen by the model first, until it is
+    // absorbed, and where its look is found too it is still there.
+    const auto byLook = [&](std::size_t i) {
+        return candidateOf(clip, tracklet.points[i]).source == CandidateSource::Appearance;
+    };
+    const auto lookFound = [&](std::size_t i) {
+        const BallCandidate& at = candidateOf(clip, tracklet.points[i]);
+        for (const BallCandidate& c : clip.frame(tracklet.points[i].frame))
+            if (c.source == CandidateSource::Appearance && std::hypot(c.x - at.x, c.y - at.y) <= at.diameter / 2.0f)
+                return true;
+        return false;
+    };
+    const auto leftBehind = [&](std::size_t i) { return byLook(i - 1) && !byLook(i) && !lookFound(i); };
     std::size_t from = 0;
     for (std::size_t i = 1; i <= n; ++i) {
-        if (i < n && still[i] == still[i - 1])
+        if (i < n && still[i] == still[i - 1] && !(still[i] && leftBehind(i)))
             continue;
         Tracklet piece;
         piece.points.assign(tracklet.points.begin() + static_cast<std::ptrdiff_t>(from),

@@ -59,25 +59,32 @@ struct JoinResult {
 
 // Whether the ball at the end of `a` and at the start of `b` can be one ball: the path is
 // one ball's, so after any gap it comes back with about its size and its colour.
+// The largest change of one colour channel from `a` to `b`, grey levels.
+int colourChange(const BallCandidate& a, const BallCandidate& b)
+{
+    int change = 0;
+    for (int c = 0; c < 3; ++c)
+        change = std::max(change, std::abs(int(a.colour[c]) - int(b.colour[c])));
+    return change;
+}
+
 bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
                 const FollowOptions& options)
 {
-    int colourChange = 0;
-    for (int c = 0; c < 3; ++c)
-        colourChange = std::max(colourChange, std::abs(int(end.colour[c]) - int(start.colour[c])));
     return std::abs(a.diameter - b.diameter) / std::max({a.diameter, b.diameter, 1.0f}) <= options.maxSizeChange &&
-           colourChange <= options.maxColourChange;
+           colourChange(end, start) <= options.maxColourChange;
 }
 
-// Whether `b` from its point `from` on looks like the ball its chain last showed, `ball`
-// (none: the chain has shown none yet). Runs that show no ball (a person's parts, judged
-// implausible) must not lead the path, a little change of colour at a time, from the ball
-// to something else.
+// Whether `b` from its point `from` on has the colour of the ball its chain last showed,
+// `ball` (none: the chain has shown none yet). Runs that show no ball (a person's parts,
+// judged implausible) must not lead the path, a little change of colour at a time, from
+// the ball to something else. Its size may have changed through them: a ball coming
+// toward the camera grows while the rules doubt it.
 bool looksLikeTheBall(const Tracklet* ball, const Tracklet& b, std::size_t from, const ClipCandidates& clip,
                       const FollowOptions& options)
 {
-    return !ball || looksAlike(*ball, candidateOf(clip, ball->points.back()), b, candidateOf(clip, b.points[from]),
-                               options);
+    return !ball || colourChange(candidateOf(clip, ball->points.back()), candidateOf(clip, b.points[from])) <=
+                        options.maxColourChange;
 }
 
 // Joins `a` to `b` from its point `from` on, the first after `a`'s last frame; `ball` is

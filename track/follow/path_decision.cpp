@@ -59,15 +59,6 @@ struct JoinResult {
 
 // Whether the ball at the end of `a` and at the start of `b` can be one ball: the path is
 // one ball's, so after any gap it comes back with about its size and its colour.
-// The largest change of one colour channel from `a` to `b`, grey levels.
-int colourChange(const BallCandidate& a, const BallCandidate& b)
-{
-    int change = 0;
-    for (int c = 0; c < 3; ++c)
-        change = std::max(change, std::abs(int(a.colour[c]) - int(b.colour[c])));
-    return change;
-}
-
 bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
                 const FollowOptions& options)
 {

@@ -45,14 +45,6 @@ const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint
     return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
 }
 
-float colourChange(const BallCandidate& a, const BallCandidate& b)
-{
-    int largest = 0;
-    for (int c = 0; c < 3; ++c)
-        largest = std::max(largest, std::abs(int(a.colour[c]) - int(b.colour[c])));
-    return static_cast<float>(largest);
-}
-
 float sizeChange(float a, float b)
 {
     return std::abs(a - b) / std::max({a, b, 1.0f});
@@ -174,6 +166,14 @@ void splitAtRest(Tracklet& tracklet, const ClipCandidates& clip, const FollowOpt
 }
 
 } // namespace
+
+float colourChange(const BallCandidate& a, const BallCandidate& b)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, std::abs(int(a.colour[c]) - int(b.colour[c])));
+    return static_cast<float>(largest);
+}
 
 float linkGate(float diameter, float speed, int framesAhead, const FollowOptions& options)
 {

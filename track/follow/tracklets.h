@@ -46,6 +46,9 @@ struct Tracklet {
     int lastFrame() const { return points.back().frame; }
 };
 
+// The largest change of one colour channel from `a` to `b`, grey levels.
+float colourChange(const BallCandidate& a, const BallCandidate& b);
+
 // Links the candidates of every frame into tracklets: each candidate joins the open
 // tracklet whose constant-acceleration prediction it lies nearest (within a gate that
 // grows with the speed and the frames missed, of a similar size and colour), else starts

@@ -25,6 +25,17 @@ int longestSegmentNumber(const BallPath& path)
     return longest;
 }
 
+std::map<int, float> segmentBallDiameters(const BallPath& path)
+{
+    std::map<int, std::vector<float>> diameters;
+    for (const PathPoint& point : path.points)
+        diameters[point.segment].push_back(point.diameter);
+    std::map<int, float> balls;
+    for (const auto& [segment, values] : diameters)
+        balls[segment] = upperMedian(values);
+    return balls;
+}
+
 std::vector<PathPoint> longestSegment(const BallPath& path)
 {
     const int number = longestSegmentNumber(path);
@@ -68,12 +79,7 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
 {
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
-    std::map<int, std::vector<float>> diameters;
-    for (const PathPoint& point : points)
-        diameters[point.segment].push_back(point.diameter);
-    std::map<int, float> medians;
-    for (const auto& [segment, values] : diameters)
-        medians[segment] = upperMedian(values);
+    const std::map<int, float> medians = segmentBallDiameters(path);
     const auto usable = [&](const PathPoint& point) {
         const float median = medians.at(point.segment);
         return point.confidence >= minConfidence && std::abs(point.diameter - median) <= sizeShare * median;

@@ -4,6 +4,7 @@
 
 #include "detect/ball_candidate.h"
 
+#include <map>
 #include <vector>
 
 namespace bt {
@@ -40,6 +41,9 @@ struct BallPath {
     std::vector<PathPoint> points;     // in frame order, at most one per frame
     std::vector<PathContact> contacts; // in frame order, each inside one segment
 };
+
+// Each segment's ball: the median diameter of its points, by segment number.
+std::map<int, float> segmentBallDiameters(const BallPath& path);
 
 // The points of `path` in the segment with the most points, the first of equal ones.
 std::vector<PathPoint> longestSegment(const BallPath& path);

@@ -1,9 +1,5 @@
 #include "track/follow/edge_cut.h"
 
-#include "track/follow/upper_median.h"
-
-#include <map>
-
 namespace bt {
 
 namespace {
@@ -30,17 +26,12 @@ float placed(float centre, float radius, float shift, int size)
 
 BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize)
 {
-    std::map<int, std::vector<float>> diameters;
-    for (const PathPoint& point : path.points)
-        diameters[point.segment].push_back(point.diameter);
-    std::map<int, float> ball;
-    for (const auto& [segment, values] : diameters)
-        ball[segment] = upperMedian(values);
+    const std::map<int, float> ball = segmentBallDiameters(path);
 
     BallPath kept = path;
     kept.points.clear();
     for (PathPoint point : path.points) {
-        const float whole = ball[point.segment];
+        const float whole = ball.at(point.segment);
         if (point.diameter < whole && frameSize.width > 0 && frameSize.height > 0) {
             const float shift = (whole - point.diameter) / 2.0f;
             point.x = placed(point.x, point.diameter / 2.0f, shift, frameSize.width);

@@ -1,7 +1,5 @@
 #include "track/follow/swing_check.h"
 
-#include "track/follow/upper_median.h"
-
 #include <algorithm>
 
 namespace bt {
@@ -12,12 +10,10 @@ namespace {
 // centre's jitter from frame to frame.
 constexpr float kSwingBackDiameters = 0.5f;
 
-bool swingsBack(const std::vector<PathPoint>& points)
+// Whether the points of a segment whose ball is `diameter` across go out and come back.
+bool swingsBack(const std::vector<PathPoint>& points, float diameter)
 {
-    std::vector<float> diameters;
-    for (const PathPoint& point : points)
-        diameters.push_back(point.diameter);
-    const float back = kSwingBackDiameters * upperMedian(diameters);
+    const float back = kSwingBackDiameters * diameter;
     for (const auto coordinate : {&PathPoint::x, &PathPoint::y}) {
         const float a = points.front().*coordinate;
         const float b = points.back().*coordinate;
@@ -33,7 +29,7 @@ bool swingsBack(const std::vector<PathPoint>& points)
     return false;
 }
 
-bool drifts(const std::vector<PathPoint>& points)
+bool drifts(const std::vector<PathPoint>& points, float diameter)
 {
     int seen = 0;
     int swinging = 0;
@@ -43,7 +39,7 @@ bool drifts(const std::vector<PathPoint>& points)
         ++seen;
         swinging += point.swingOnly ? 1 : 0;
     }
-    return 2 * swinging > seen && !swingsBack(points);
+    return 2 * swinging > seen && !swingsBack(points, diameter);
 }
 
 } // namespace
@@ -52,6 +48,7 @@ BallPath withoutDrift(const BallPath& path)
 {
     BallPath kept;
     kept.frameCount = path.frameCount;
+    const std::map<int, float> balls = segmentBallDiameters(path);
     int number = 0;
     for (std::size_t first = 0; first < path.points.size();) {
         std::size_t end = first;
@@ -60,7 +57,7 @@ BallPath withoutDrift(const BallPath& path)
         const std::vector<PathPoint> segment(path.points.begin() + static_cast<std::ptrdiff_t>(first),
                                              path.points.begin() + static_cast<std::ptrdiff_t>(end));
         first = end;
-        if (drifts(segment))
+        if (drifts(segment, balls.at(segment.front().segment)))
             continue;
         for (PathPoint point : segment) {
             point.segment = number;

@@ -293,6 +293,11 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         int ball = -1;         // the chain's last tracklet worth reporting, -1 for none
     };
     std::vector<Choice> choices(tracklets.size());
+    // The ball the chain ending in `a` last showed, for a tracklet following it.
+    const auto ballOf = [&](int a) -> const Tracklet* {
+        const int ball = choices[static_cast<std::size_t>(a)].ball;
+        return ball >= 0 ? &tracklets[static_cast<std::size_t>(ball)] : nullptr;
+    };
     // Chains worth something, by the frame they end on: the only ones a later tracklet may
     // follow after a long gap.
     std::vector<int> worthFollowing;
@@ -310,11 +315,6 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             const Tracklet& tracklet = tracklets[b];
             Choice choice;
             choice.best = worthFrom[b][0];
-            // The ball the chain last showed, for a tracklet following `a`.
-            const auto ballOf = [&](int a) -> const Tracklet* {
-                const int ball = choices[static_cast<std::size_t>(a)].ball;
-                return ball >= 0 ? &tracklets[static_cast<std::size_t>(ball)] : nullptr;
-            };
             // After a gap longer than a join bridges, any earlier chain whose ball looks alike.
             for (int a : worthFollowing) {
                 const Tracklet& before = tracklets[static_cast<std::size_t>(a)];

@@ -320,14 +320,16 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
         residuals.push_back(distance(fit.position, tracklet.centres[i].centre));
     }
     const float speed = upperMedian(speeds);
+    const float scatter = upperMedian(residuals);
+    const float change = upperMedian(changes);
     const float allowed = static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
-    const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(upperMedian(residuals), allowed);
+    const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(scatter, allowed);
     // And against its own travel: a ball's path wobbles by a small share of how far it
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
     const float wobbleAllowed = static_cast<float>(options.wobbleSpeedShare) * speed + kWobblePixels;
     const float wobblePlausibility = residuals.empty() || static_cast<int>(n) < kWobbleJudgedFrom
                                          ? 1.0f
-                                         : ramp(upperMedian(residuals), wobbleAllowed);
+                                         : ramp(scatter, wobbleAllowed);
 
     // A foreground blob that creeps slower than a few hundredths of its own size a frame
     // hovers: the background model absorbs a ball that slow (its inside looks the same
@@ -359,14 +361,14 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // are judged by their own steps.
     const bool blobs = 2 * (foreground - learned) > static_cast<int>(n);
     const bool steady = blobs && !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
-                        upperMedian(residuals) <= wobbleAllowed;
+                        scatter <= wobbleAllowed;
     const bool crosses = steady && extent >= static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool slow = !crosses && (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
     // Nor is one that moves smoothly and goes half its size while the model sees its
     // edges and not its inside (it covers its own colours from frame to frame): a slow
     // pendulum's bob. Leaves, a net or a shimmer jitter; a blob staying within half its
     // size changes in place. The path believes it only where it swings back.
-    const bool swings = steady && upperMedian(changes) < kHalfChanged && extent >= kSwingExtentDiameters * diameter;
+    const bool swings = steady && change < kHalfChanged && extent >= kSwingExtentDiameters * diameter;
     tracklet.swingOnly = mostlyForeground && slow && swings;
     const bool hovers = mostlyForeground && slow && !swings;
     const float placePlausibility = hovers ? 0.0f : 1.0f;
@@ -381,8 +383,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
     const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
 
-    tracklet.measures = TrackletMeasures{spread, residuals.empty() ? 0.0f : upperMedian(residuals), speed, extent,
-                                         upperMedian(changes), surround, outer};
+    tracklet.measures = TrackletMeasures{spread, scatter, speed, extent, change, surround, outer};
     tracklet.plausibility = sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility *
                             freePlausibility * clearPlausibility * lengthPlausibility;
     weighPoints(tracklet, clip, options);

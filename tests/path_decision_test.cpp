@@ -654,7 +654,8 @@ TEST(RecordedCandidates, ReplayGivesTheRunsOwnPath)
     ASSERT_TRUE(recorded.good());
     const ClipCandidates candidates = readCandidateFile(recorded);
     EXPECT_EQ(candidates.frameCount(), 60);
-    const BallPath path = withoutDoubtfulPoints(decidePath(candidates, FollowOptions()), static_cast<float>(kDefaultMinConfidence));
+    const BallPath path =
+        reportedPath(decidePath(candidates, FollowOptions()), static_cast<float>(kDefaultMinConfidence), cv::Size());
     std::ifstream track(dir.file("track.csv"));
     const std::vector<TrackPoint> points = readTrackPoints(track);
     ASSERT_EQ(points.size(), path.points.size());

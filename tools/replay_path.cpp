@@ -10,6 +10,7 @@
 #include "detect/candidate_file.h"
 #include "settings/follow_options.h"
 #include "settings/settings.h"
+#include "track/follow/follow_tracker.h"
 #include "track/follow/path_decision.h"
 #include "track/follow/tracklets.h"
 
@@ -43,7 +44,9 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, " %d:%d", p.frame, p.index);
                 std::fprintf(stderr, "\n");
             }
-        const BallPath path = decidePath(clip, options);
+        // As the run reports it, every point kept (scripts filter by confidence) and the
+        // frames' size unknown, so a ball cut by the edge stays where its blob showed it.
+        const BallPath path = reportedPath(decidePath(clip, options), 0.0f, cv::Size());
         std::printf("frame,time,visible,x,y,width,height,segment,confidence\n");
         std::size_t next = 0;
         for (int frame = 0; frame < path.frameCount; ++frame) {

@@ -89,7 +89,7 @@ public:
             }
             path = decidePath(clip_, choices_.options, choices_.hints);
         }
-        path = withCutBallsPlaced(withoutDoubtfulPoints(withoutDrift(path), choices_.minConfidence), frameSize_);
+        path = reportedPath(path, choices_.minConfidence, frameSize_);
         contacts_.clear();
         for (const PathContact& contact : path.contacts)
             contacts_.push_back(contact.frame);
@@ -177,6 +177,11 @@ BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence)
     for (const PathContact& contact : path.contacts)
         kept.contacts.push_back(contact);
     return kept;
+}
+
+BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize)
+{
+    return withCutBallsPlaced(withoutDoubtfulPoints(withoutDrift(decided), minConfidence), frameSize);
 }
 
 } // namespace bt

@@ -11,6 +11,8 @@
 #include "track/follow/path_decision.h"
 #include "track/follow/path_extension.h"
 
+#include <opencv2/core.hpp>
+
 #include <memory>
 
 namespace bt {
@@ -32,5 +34,11 @@ std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings,
 // The path without its points below `minConfidence`, its segments numbered again from 0
 // in frame order (a segment left empty takes no number).
 BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence);
+
+// The decided path as a run reports it: without its segments that only drift slowly
+// (withoutDrift), without its points below `minConfidence`, and with the balls cut by
+// the edge of a `frameSize` frame put where they lie (withCutBallsPlaced; an empty size
+// leaves them as they are).
+BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize);
 
 } // namespace bt

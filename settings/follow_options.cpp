@@ -45,6 +45,8 @@ std::vector<Entry> entries()
         {{"surround share", "share of the ring around the ball moving too, up to which it flies free"}, &FollowOptions::surroundShare},
         {{"outer surround share", "share of the ring out to two diameters moving too, up to which the ball is clear of larger movers"}, &FollowOptions::outerSurroundShare},
         {{"wobble speed share", "scatter about a smooth motion, share of a frame's travel"}, &FollowOptions::wobbleSpeedShare},
+        {{"bounce speed diameters", "least speed into and out of a bounce, diameters a frame"}, &FollowOptions::bounceSpeedDiameters},
+        {{"gravity spread", "share by which two flights' gravity may differ"}, &FollowOptions::gravitySpread},
         {{"bridge frames", "longest gap a segment is kept across, frames"}, &FollowOptions::bridgeFrames},
         {{"join bonus", "worth of a smooth join, points"}, &FollowOptions::joinBonus},
         {{"contact bonus", "worth of a contact join, points"}, &FollowOptions::contactBonus},

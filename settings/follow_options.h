@@ -68,6 +68,13 @@ struct FollowOptions {
     // flight, rolling or swinging does not.
     double outerSurroundShare = 0.06;
 
+    // A bounce: the ball falls into it and rises out of it faster than this many
+    // diameters a frame (more than the centre's noise from frame to frame). Two flights
+    // either side of one show the same gravity up to this share of it: the ball's
+    // distance to the camera and its blur change from one to the next.
+    double bounceSpeedDiameters = 0.15;
+    double gravitySpread = 0.25;
+
     // ---- joining tracklets into the path ----
     // Longest gap, in frames, a join still keeps one segment across.
     int bridgeFrames = 15;

@@ -111,6 +111,36 @@ cv::Point2f bouncing(int frame)
     return {50.0f + 8.0f * frame, 400.0f - up * t + 0.5f * g * t * t};
 }
 
+// Bounces every four frames on the floor at y = 400, two fifths of its size high (a
+// table-tennis ball at 30 fps), while it goes right: each flight is four points long.
+cv::Point2f dribbled(int frame)
+{
+    const float g = 12.0f;
+    const float t = static_cast<float>(frame % 4);
+    const float up = 0.5f * g * 4.0f;
+    return {60.0f + 3.0f * frame, 400.0f - up * t + 0.5f * g * t * t};
+}
+
+// A hand lowering something slowly and lifting it again, a pixel a frame, seen as two
+// runs that meet at the bottom: each curves downward, as a fall does, but nothing that
+// slow hits the floor.
+std::vector<Mover> slowDipAndLift(int first)
+{
+    Mover down{[first](int f) {
+                   const float t = static_cast<float>(f - first);
+                   return cv::Point2f(300.0f + 0.5f * t, 300.0f + 0.5f * t + 0.05f * t * t);
+               },
+               first, first + 9, 30.0f};
+    Mover up{[first](int f) {
+                 const float t = static_cast<float>(f - first - 10);
+                 return cv::Point2f(305.0f + 0.5f * t, 310.0f - 1.0f * t + 0.05f * t * t);
+             },
+             first + 10, first + 19, 30.0f};
+    down.jitter = 0.2f;
+    up.jitter = 0.2f;
+    return {down, up};
+}
+
 std::vector<int> range(int first, int last)
 {
     std::vector<int> frames;
@@ -270,6 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The path is one ball's: runs that show none do not carry it to something else.
         PathCase{"RunsShowingNoBallDoNotLeadThePathToSomethingElse", 100,
                  withBall(Mover{thrown, 0, 39}, steppingStonesToAShoe()), 0.95, 1, -1},
+        // Flights too short for the motion checks one at a time, each proven by the
+        // next: the same gravity on both sides of a bounce.
+        PathCase{"FastBouncesAreOneBallsFlights", 60, {Mover{dribbled, 0, 59, 60.0f}},
+                 0.8, 1, 20},
+        PathCase{"ASlowDipIsNoBounce", 80, withBall(Mover{thrown, 0, 39}, slowDipAndLift(50)), 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

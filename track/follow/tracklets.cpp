@@ -1,5 +1,6 @@
 #include "track/follow/tracklets.h"
 
+#include "track/follow/bounces.h"
 #include "track/follow/upper_median.h"
 
 #include <algorithm>
@@ -43,11 +44,6 @@ float ramp(float value, float good)
 const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
 {
     return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
-}
-
-float sizeChange(float a, float b)
-{
-    return std::abs(a - b) / std::max({a, b, 1.0f});
 }
 
 float pointScore(const BallCandidate& candidate)
@@ -155,17 +151,32 @@ void splitAtRest(Tracklet& tracklet, const ClipCandidates& clip, const FollowOpt
     for (std::size_t i = 1; i <= n; ++i) {
         if (i < n && still[i] == still[i - 1] && !(still[i] && leftBehind(i)))
             continue;
-        Tracklet piece;
-        piece.points.assign(tracklet.points.begin() + static_cast<std::ptrdiff_t>(from),
-                            tracklet.points.begin() + static_cast<std::ptrdiff_t>(i));
-        piece.centres.assign(tracklet.centres.begin() + static_cast<std::ptrdiff_t>(from),
-                             tracklet.centres.begin() + static_cast<std::ptrdiff_t>(i));
-        pieces.push_back(std::move(piece));
+        pieces.push_back(pieceOf(tracklet, from, i));
         from = i;
     }
 }
 
 } // namespace
+
+float sizeChange(float a, float b)
+{
+    return std::abs(a - b) / std::max({a, b, 1.0f});
+}
+
+float jitterAllowance(float diameter, float speed, const FollowOptions& options)
+{
+    return static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
+}
+
+Tracklet pieceOf(const Tracklet& tracklet, std::size_t first, std::size_t last)
+{
+    Tracklet piece;
+    piece.points.assign(tracklet.points.begin() + static_cast<std::ptrdiff_t>(first),
+                        tracklet.points.begin() + static_cast<std::ptrdiff_t>(last));
+    piece.centres.assign(tracklet.centres.begin() + static_cast<std::ptrdiff_t>(first),
+                         tracklet.centres.begin() + static_cast<std::ptrdiff_t>(last));
+    return piece;
+}
 
 float colourChange(const BallCandidate& a, const BallCandidate& b)
 {
@@ -259,8 +270,11 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
     for (Tracklet& tracklet : open)
         done.push_back(std::move(tracklet));
 
-    std::vector<Tracklet> pieces;
+    std::vector<Tracklet> flights;
     for (Tracklet& tracklet : done)
+        splitAtBounces(tracklet, clip, options, flights);
+    std::vector<Tracklet> pieces;
+    for (Tracklet& tracklet : flights)
         splitAtRest(tracklet, clip, options, pieces);
     std::vector<Tracklet> kept;
     for (Tracklet& tracklet : pieces) {
@@ -272,6 +286,7 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
     std::sort(kept.begin(), kept.end(), [](const Tracklet& a, const Tracklet& b) {
         return a.firstFrame() != b.firstFrame() ? a.firstFrame() < b.firstFrame() : a.lastFrame() < b.lastFrame();
     });
+    believeBounces(kept, clip, options);
     return kept;
 }
 
@@ -322,7 +337,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float speed = upperMedian(speeds);
     const float scatter = upperMedian(residuals);
     const float change = upperMedian(changes);
-    const float allowed = static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
+    const float allowed = jitterAllowance(diameter, speed, options);
     const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(scatter, allowed);
     // And against its own travel: a ball's path wobbles by a small share of how far it
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
@@ -384,8 +399,9 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
 
     tracklet.measures = TrackletMeasures{spread, scatter, speed, extent, change, surround, outer};
-    tracklet.plausibility = sizePlausibility * jitterPlausibility * wobblePlausibility * placePlausibility *
-                            freePlausibility * clearPlausibility * lengthPlausibility;
+    tracklet.lookPlausibility = sizePlausibility * freePlausibility * clearPlausibility;
+    tracklet.plausibility =
+        tracklet.lookPlausibility * jitterPlausibility * wobblePlausibility * placePlausibility * lengthPlausibility;
     weighPoints(tracklet, clip, options);
 }
 

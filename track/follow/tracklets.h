@@ -34,6 +34,8 @@ struct Tracklet {
     // How physically plausible its motion and look are, 0..1 (size steady, no jitter,
     // no shimmer in place).
     float plausibility = 0.0f;
+    // The part of it judged from the look alone (size steady, free of a larger mover).
+    float lookPlausibility = 0.0f;
     TrackletMeasures measures;
     // Slower than a ball the background model sees flying, rolling or swinging, and
     // plausible only because its motion is smooth: believed only where it swings back.
@@ -45,6 +47,17 @@ struct Tracklet {
     int firstFrame() const { return points.front().frame; }
     int lastFrame() const { return points.back().frame; }
 };
+
+// The change from diameter `a` to `b`, as a share of the larger.
+float sizeChange(float a, float b);
+
+// The scatter of the centre about a smooth motion that a ball of `diameter` moving at
+// `speed` px a frame shows at most, px: a share of its size, a pixel of the mask's
+// rounding, and the wander of a streak's centre along it.
+float jitterAllowance(float diameter, float speed, const FollowOptions& options);
+
+// Points `first` to `last` (not included) of `tracklet`, as a tracklet to be judged.
+Tracklet pieceOf(const Tracklet& tracklet, std::size_t first, std::size_t last);
 
 // The largest change of one colour channel from `a` to `b`, grey levels.
 float colourChange(const BallCandidate& a, const BallCandidate& b);

@@ -1,0 +1,175 @@
+#include "track/follow/bounces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bt {
+
+namespace {
+
+// How much sharper than a swing's rounded bottom (1) a bounce turns: a V turns by about
+// twice the speed either side within one frame.
+constexpr float kBounceSharpness = 1.5f;
+// How far from straight down a fall's acceleration may point: a camera held by hand is
+// rarely level, and blur stretches the centre along the motion.
+constexpr float kFallAngleDegrees = 25.0f;
+// Standard errors beyond which an acceleration is told from none, and within which two
+// are one.
+constexpr float kMeasuredErrors = 3.0f;
+// Frames a bounce may hide the ball around the floor.
+constexpr int kBounceGapFrames = 3;
+
+float norm(cv::Point2f v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
+{
+    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
+}
+
+// A tracklet's whole run as one free flight: its parabola, how well the run's points lie
+// on it, and how surely its acceleration is measured.
+struct FlightFit {
+    LocalMotion motion;
+    float accelerationError = 0.0f; // standard error, px a frame squared
+    float rms = 0.0f;               // px
+};
+
+FlightFit fitFlight(const Tracklet& tracklet)
+{
+    FlightFit fit;
+    const std::size_t n = tracklet.centres.size();
+    const int about = tracklet.points[n / 2].frame;
+    fit.motion = fitLocalMotion(tracklet.centres, 0, n, about);
+    double sums[5] = {0, 0, 0, 0, 0}; // of the powers of the time about `about`
+    float squares = 0.0f;
+    for (const TimedPoint& point : tracklet.centres) {
+        const cv::Point2f off = fit.motion.at(point.frame) - point.centre;
+        squares += off.dot(off);
+        const double t = point.frame - about;
+        double power = 1.0;
+        for (double& sum : sums) {
+            sum += power;
+            power *= t;
+        }
+    }
+    fit.rms = std::sqrt(squares / static_cast<float>(n - 3));
+    const cv::Matx33d normal(sums[0], sums[1], sums[2], sums[1], sums[2], sums[3], sums[2], sums[3], sums[4]);
+    cv::Matx33d inverse;
+    if (cv::invert(normal, inverse, cv::DECOMP_LU) == 0.0)
+        return fit;
+    // Each axis carries half the squared residual; the acceleration is twice the square's term.
+    fit.accelerationError = 2.0f * fit.rms / std::sqrt(2.0f) * static_cast<float>(std::sqrt(inverse(2, 2)));
+    return fit;
+}
+
+// Whether `fit` of `tracklet` is a fall: an acceleration told from none, within the fall
+// angle of straight down, and points on the parabola within the jitter a ball shows.
+bool falls(const FlightFit& fit, const Tracklet& tracklet, const FollowOptions& options)
+{
+    const cv::Point2f a = fit.motion.acceleration;
+    const float angle = std::atan2(std::abs(a.x), a.y) * 180.0f / static_cast<float>(CV_PI);
+    return a.y > 0.0f && angle <= kFallAngleDegrees && norm(a) > kMeasuredErrors * fit.accelerationError &&
+           fit.rms <= jitterAllowance(tracklet.diameter, tracklet.measures.speed, options);
+}
+
+// Whether falls `a` and `b` (fitted as `before` and `after`) are one bounce: `b` starts
+// within a few frames of `a`'s end, the ball of about one size and colour; their
+// parabolas meet, the ball falling into the floor there and rising out of it, each faster
+// than the centre's noise; and they show one gravity.
+bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, const FlightFit& after,
+               const ClipCandidates& clip, const FollowOptions& options)
+{
+    const int gap = b.firstFrame() - a.lastFrame();
+    if (gap < 1 || gap > kBounceGapFrames || sizeChange(a.diameter, b.diameter) > options.maxSizeChange ||
+        colourChange(candidateOf(clip, a.points.back()), candidateOf(clip, b.points.front())) > options.maxColourChange)
+        return false;
+    const float diameter = std::max(a.diameter, b.diameter);
+    const float noise = static_cast<float>(options.bounceSpeedDiameters) * diameter;
+    const LocalMotion& fallen = before.motion;
+    const LocalMotion& risen = after.motion;
+    const float speed = std::max(norm(fallen.velocityAt(a.lastFrame())), norm(risen.velocityAt(b.firstFrame())));
+    bool meet = false;
+    for (int frame = a.lastFrame(); frame <= b.firstFrame() && !meet; ++frame) {
+        const int ahead = std::max(frame - a.lastFrame(), b.firstFrame() - frame);
+        meet = norm(fallen.at(frame) - risen.at(frame)) <= linkGate(diameter, speed, ahead, options) &&
+               fallen.velocityAt(frame).y > noise && risen.velocityAt(frame).y < -noise;
+    }
+    const float apart = norm(fallen.acceleration - risen.acceleration);
+    const float larger = std::max(norm(fallen.acceleration), norm(risen.acceleration));
+    return meet && apart <= kMeasuredErrors * std::hypot(before.accelerationError, after.accelerationError) +
+                                static_cast<float>(options.gravitySpread) * larger;
+}
+
+} // namespace
+
+// A ball under gravity alone never turns from falling to rising; where it does, something
+// stopped it (a floor, a table, a hand), and the flights either side are judged apart,
+// each by its own parabola. The ball there is the lowest of the two frames either side,
+// its fall into that point and its rise out of it each faster than the centre's noise,
+// and its turn sharp: a V, not the rounded bottom of a swing (which turns by about the
+// speed either side).
+void splitAtBounces(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options,
+                    std::vector<Tracklet>& pieces)
+{
+    const std::size_t n = tracklet.points.size();
+    const auto y = [&](std::size_t i) { return tracklet.centres[i].centre.y; };
+    std::size_t from = 0;
+    for (std::size_t i = 2; i + 2 < n; ++i) {
+        if (tracklet.points[i + 2].frame - tracklet.points[i - 2].frame != 4)
+            continue;
+        const float noise =
+            static_cast<float>(options.bounceSpeedDiameters) * candidateOf(clip, tracklet.points[i]).diameter;
+        const float fall = (y(i) - y(i - 2)) / 2.0f;
+        const float rise = (y(i) - y(i + 2)) / 2.0f;
+        const bool lowest = y(i) >= y(i - 1) && y(i) >= y(i + 1);
+        const float turn = 2.0f * y(i) - y(i - 1) - y(i + 1);
+        if (!lowest || fall <= noise || rise <= noise || turn < kBounceSharpness * (fall + rise) / 2.0f)
+            continue;
+        pieces.push_back(pieceOf(tracklet, from, i + 1));
+        from = i + 1;
+    }
+    if (from == 0)
+        pieces.push_back(std::move(tracklet));
+    else
+        pieces.push_back(pieceOf(tracklet, from, n));
+}
+
+// Flights of a ball bouncing fast are a few frames each, too short for the motion checks
+// to prove them one at a time; the same gravity on both sides of a bounce is that proof.
+// A fall needs four points: three always fit a parabola. Their look is judged as before.
+void believeBounces(std::vector<Tracklet>& tracklets, const ClipCandidates& clip, const FollowOptions& options)
+{
+    std::vector<FlightFit> fits(tracklets.size());
+    std::vector<bool> fall(tracklets.size(), false);
+    for (std::size_t i = 0; i < tracklets.size(); ++i) {
+        if (tracklets[i].points.size() < 4)
+            continue;
+        fits[i] = fitFlight(tracklets[i]);
+        fall[i] = falls(fits[i], tracklets[i], options);
+    }
+    // The tracklets come by their first frame: those starting just after one ends lie together.
+    std::vector<bool> bounces(tracklets.size(), false);
+    for (std::size_t i = 0; i < tracklets.size(); ++i) {
+        if (!fall[i])
+            continue;
+        const auto after = std::lower_bound(tracklets.begin(), tracklets.end(), tracklets[i].lastFrame() + 1,
+                                            [](const Tracklet& t, int frame) { return t.firstFrame() < frame; });
+        for (std::size_t j = static_cast<std::size_t>(after - tracklets.begin());
+             j < tracklets.size() && tracklets[j].firstFrame() <= tracklets[i].lastFrame() + kBounceGapFrames; ++j)
+            if (fall[j] && oneBounce(tracklets[i], fits[i], tracklets[j], fits[j], clip, options)) {
+                bounces[i] = true;
+                bounces[j] = true;
+            }
+    }
+    for (std::size_t i = 0; i < tracklets.size(); ++i) {
+        if (!bounces[i] || tracklets[i].plausibility >= tracklets[i].lookPlausibility)
+            continue;
+        tracklets[i].plausibility = tracklets[i].lookPlausibility;
+        weighPoints(tracklets[i], clip, options);
+    }
+}
+
+} // namespace bt

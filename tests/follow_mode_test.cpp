@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The ball lies still on a plain floor, then is thrown: where it lay, the model sees
         // the floor it uncovered.
         FailureScene{"ThrownFromRestOnAPlainFloor", {"scene=foliage", "background=plain"}, 0.95, 0.98},
+        // The same among leaves moving in the wind, under motion blur: on its first frame of
+        // flight the ball is a streak, not the ball that lay there.
+        FailureScene{"ThrownFromRestUnderMotionBlur", {"scene=foliage", "blur=4"}, 0.95, 0.98},
         // A shot off the rim, the net swinging under it once the ball has gone.
         FailureScene{"RimThenSwingingNet", {"scene=rim"}, 0.95, 0.98},
         // Two balls of one size and colour crossing.

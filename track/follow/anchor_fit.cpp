@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace bt {
 
@@ -41,21 +40,25 @@ std::optional<BallMeasurement> measuredNear(const FrameView& view, cv::Point2f c
 
 } // namespace
 
-PathAnchor fitAnchor(const FrameView& view, const PathAnchor& anchor)
+std::optional<PathAnchor> stillBallAt(const FrameView& view, const PathAnchor& anchor)
 {
     const cv::Point2f start = view.toView(anchor.centre);
     const float startRadius = std::max(anchor.radius / view.scale, kMinRadius);
     // A still round ball's edge gives its centre and size to a fraction of a pixel.
-    if (const std::optional<BallMeasurement> measured =
-            measuredNear(view, start, startRadius, kMaxMoveRadii * startRadius)) {
-        PathAnchor fitted = anchor;
-        fitted.centre = view.toFrame(cv::Point2f(measured->centre));
-        fitted.radius = static_cast<float>(measured->diameter / 2.0) * view.scale;
-        return fitted;
-    }
+    const std::optional<BallMeasurement> measured = measuredNear(view, start, startRadius, kMaxMoveRadii * startRadius);
+    if (!measured)
+        return std::nullopt;
+    PathAnchor fitted = anchor;
+    fitted.centre = view.toFrame(cv::Point2f(measured->centre));
+    fitted.radius = static_cast<float>(measured->diameter / 2.0) * view.scale;
+    return fitted;
+}
+
+PathAnchor fitAnchor(const FrameView& view, const PathAnchor& anchor)
+{
     // Else the point stays as the path measured it: the centre of the ball's own colours
     // is pulled along whatever of its colour is attached to it (a rope, a hand, a tube).
-    return anchor;
+    return stillBallAt(view, anchor).value_or(anchor);
 }
 
 } // namespace bt

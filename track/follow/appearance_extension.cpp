@@ -117,6 +117,16 @@ public:
     const std::vector<FrameView>& views() const { return views_; }
     cv::Point2f centre() const { return centre_; }
 
+    // The same window without its newest frame.
+    BackwardWindow withoutNewest() const
+    {
+        BackwardWindow older = *this;
+        if (!older.views_.empty() && older.views_.back().frame == older.to_)
+            older.views_.pop_back();
+        older.to_ = std::max(older.from_, older.to_ - 1);
+        return older;
+    }
+
 private:
     int from_;
     int to_;
@@ -171,35 +181,74 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
     return run.frame();
 }
 
-// Follows the ball backward from `anchor` down to frame `lowest`, through `window` and,
-// where the ball goes beyond it, through windows read again around where it went.
-void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
-                    const FollowOptions& options, const ClipCandidates* seen, std::vector<AppearancePoint>& points)
+// Follows the ball backward from `onBall` (the path's `anchor` put onto the ball) down to
+// frame `lowest`, through `window` and, where the ball goes beyond it, through windows read
+// again around where it went; returns how many points it found.
+std::size_t runBackward(FrameRangeReader& reader, const PathAnchor& anchor, const PathAnchor& onBall, int lowest,
+                        BackwardWindow window, const FollowOptions& options, const ClipCandidates* seen,
+                        std::vector<AppearancePoint>& points)
 {
-    if (!window.complete(reader, lowest))
-        return;
-    const std::optional<PathAnchor> onBall = fitted(window.views().back(), anchor);
-    if (!onBall)
-        return;
-    AppearanceRun run(*onBall, -1, options, seen);
-    const WindowShape shape = windowShape(run, *onBall, options);
+    AppearanceRun run(onBall, -1, options, seen);
+    const WindowShape shape = windowShape(run, onBall, options);
     const std::size_t first = points.size();
     while (window.complete(reader, lowest) && run.restart(window.views().back())) {
         const std::vector<FrameView>& views = window.views();
         for (auto view = views.rbegin() + 1; view != views.rend(); ++view) {
             if (!run.follow(*view)) {
                 dropSeen(points, first, run.seenPoints());
-                return;
+                return points.size() - first;
             }
-            points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
+            points.push_back(sizedAsThePath(run.point(), anchor, onBall));
             if (length(run.centre() - window.centre()) > shape.safe)
                 break;
         }
         if (run.frame() <= lowest)
-            return;
+            break;
         window = BackwardWindow(std::max(lowest, run.frame() - shape.frames + 1), run.frame(), run.centre(), shape,
                                 run.viewScale());
     }
+    return points.size() - first;
+}
+
+// Follows the ball backward from `anchor` down to frame `lowest`, through `window`.
+void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowest, BackwardWindow window,
+                    const FollowOptions& options, const ClipCandidates* seen, std::vector<AppearancePoint>& points)
+{
+    if (!window.complete(reader, lowest))
+        return;
+    const std::optional<PathAnchor> onBall = fitted(window.views().back(), anchor);
+    if (!onBall || runBackward(reader, anchor, *onBall, lowest, window, options, seen, points) > 0 ||
+        anchor.frame - 1 < lowest)
+        return;
+    // Thrown from rest, a ball is a streak on its first frame of flight, and the looks
+    // learnt there are not its looks at rest: the run found nothing. It lay, the frame
+    // before, where that streak begins: where a still ball's edge of its size is found
+    // again, within the tracker's wobble of where it was put.
+    const BackwardWindow older = window.withoutNewest();
+    if (older.views().empty() || older.views().back().frame != anchor.frame - 1)
+        return;
+    PathAnchor atRest = *onBall;
+    atRest.frame = anchor.frame - 1;
+    atRest.velocity = cv::Point2f();
+    const std::optional<PathAnchor> lying = stillBallAt(older.views().back(), atRest);
+    const float wobble = static_cast<float>(options.appearanceJitter) * onBall->radius;
+    const float ratio = static_cast<float>(options.appearanceSizeRatio);
+    if (!lying || length(lying->centre - onBall->centre) > wobble || lying->radius > ratio * onBall->radius ||
+        lying->radius * ratio < onBall->radius)
+        return;
+    const std::size_t first = points.size();
+    if (runBackward(reader, anchor, *lying, lowest, older, options, seen, points) == 0)
+        return;
+    // Where the run found the ball lying still before that frame, it lay there on that
+    // frame too, as its edge showed: the same ball's point, at the edge's centre.
+    AppearancePoint start = points[first];
+    start.frame = lying->frame;
+    start.centre = lying->centre;
+    start.radius = lying->radius;
+    start.motion = 0.0f;
+    start.measuredCentre = lying->centre;
+    start.measuredDiameter = 2.0f * lying->radius;
+    points.push_back(sizedAsThePath(start, anchor, *onBall));
 }
 
 // The window a backward run from `anchor` starts with.

@@ -1,5 +1,10 @@
 #include "track/follow/edge_cut.h"
 
+#include "track/follow/upper_median.h"
+
+#include <cstdlib>
+#include <vector>
+
 namespace bt {
 
 namespace {
@@ -22,16 +27,31 @@ float placed(float centre, float radius, float shift, int size)
     return centre;
 }
 
+// Frames either side of a point over which its segment's ball is taken: the size of a
+// ball coming toward the camera or going away changes along a long segment, and blur
+// widens a ball in flight and not one at rest.
+constexpr int kNearFrames = 10;
+
+// The median diameter of the points of point `i`'s segment within a few frames of it.
+float ballNear(const BallPath& path, std::size_t i)
+{
+    const PathPoint& at = path.points[i];
+    std::vector<float> diameters;
+    for (const PathPoint& point : path.points)
+        if (point.segment == at.segment && std::abs(point.frame - at.frame) <= kNearFrames)
+            diameters.push_back(point.diameter);
+    return upperMedian(diameters);
+}
+
 } // namespace
 
 BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize)
 {
-    const std::map<int, float> ball = segmentBallDiameters(path);
-
     BallPath kept = path;
     kept.points.clear();
-    for (PathPoint point : path.points) {
-        const float whole = ball.at(point.segment);
+    for (std::size_t i = 0; i < path.points.size(); ++i) {
+        PathPoint point = path.points[i];
+        const float whole = ballNear(path, i);
         if (point.diameter < whole && frameSize.width > 0 && frameSize.height > 0) {
             const float shift = (whole - point.diameter) / 2.0f;
             point.x = placed(point.x, point.diameter / 2.0f, shift, frameSize.width);

@@ -111,11 +111,11 @@ bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, co
 // its fall into that point and its rise out of it each faster than the centre's noise,
 // and its turn sharp: a V, not the rounded bottom of a swing (which turns by about the
 // speed either side).
-void splitAtBounces(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options,
-                    std::vector<Tracklet>& pieces)
+std::vector<Tracklet> flightsOf(const Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options)
 {
     const std::size_t n = tracklet.points.size();
     const auto y = [&](std::size_t i) { return tracklet.centres[i].centre.y; };
+    std::vector<Tracklet> pieces;
     std::size_t from = 0;
     for (std::size_t i = 2; i + 2 < n; ++i) {
         if (tracklet.points[i + 2].frame - tracklet.points[i - 2].frame != 4)
@@ -132,9 +132,29 @@ void splitAtBounces(Tracklet& tracklet, const ClipCandidates& clip, const Follow
         from = i + 1;
     }
     if (from == 0)
-        pieces.push_back(std::move(tracklet));
-    else
-        pieces.push_back(pieceOf(tracklet, from, n));
+        return {};
+    pieces.push_back(pieceOf(tracklet, from, n));
+    // A cut judges two flights apart; where what lies on one side is no fall (the ball
+    // rolls on after its last hop, or something else took over), the two stay one run.
+    std::vector<Tracklet> flights;
+    bool lastFalls = false;
+    for (Tracklet& piece : pieces) {
+        judgeTracklet(piece, clip, options);
+        const bool pieceFalls = piece.points.size() >= 4 && falls(fitFlight(piece), piece, options);
+        if (!flights.empty() && !(lastFalls && pieceFalls)) {
+            Tracklet& joined = flights.back();
+            joined.points.insert(joined.points.end(), piece.points.begin(), piece.points.end());
+            joined.centres.insert(joined.centres.end(), piece.centres.begin(), piece.centres.end());
+            judgeTracklet(joined, clip, options);
+            lastFalls = joined.points.size() >= 4 && falls(fitFlight(joined), joined, options);
+            continue;
+        }
+        flights.push_back(std::move(piece));
+        lastFalls = pieceFalls;
+    }
+    if (flights.size() < 2)
+        return {};
+    return flights;
 }
 
 // Flights of a ball bouncing fast are a few frames each, too short for the motion checks

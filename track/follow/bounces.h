@@ -10,10 +10,10 @@
 
 namespace bt {
 
-// Cuts `tracklet` after each point where the ball, falling, turns to rise within a frame,
-// and appends the pieces (the tracklet itself when there is none) to `pieces`.
-void splitAtBounces(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options,
-                    std::vector<Tracklet>& pieces);
+// The flights of `tracklet`: its pieces cut after each point where the ball, falling,
+// turns to rise within a frame, between two pieces that each fall; none when there is no
+// such point.
+std::vector<Tracklet> flightsOf(const Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options);
 
 // Believes the motion of judged tracklets (in order of their first frame) that are two
 // flights of one bounce: their plausibility becomes what their look alone is worth, and

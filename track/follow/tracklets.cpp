@@ -271,8 +271,13 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
         done.push_back(std::move(tracklet));
 
     std::vector<Tracklet> flights;
-    for (Tracklet& tracklet : done)
-        splitAtBounces(tracklet, clip, options, flights);
+    for (Tracklet& tracklet : done) {
+        std::vector<Tracklet> pieces = flightsOf(tracklet, clip, options);
+        if (pieces.empty())
+            flights.push_back(std::move(tracklet));
+        for (Tracklet& piece : pieces)
+            flights.push_back(std::move(piece));
+    }
     std::vector<Tracklet> pieces;
     for (Tracklet& tracklet : flights)
         splitAtRest(tracklet, clip, options, pieces);

@@ -75,6 +75,12 @@ bool falls(const FlightFit& fit, const Tracklet& tracklet, const FollowOptions& 
            fit.rms <= jitterAllowance(tracklet.diameter, tracklet.measures.speed, options);
 }
 
+// Whether judged `tracklet` is a fall: four points at least, three always fit a parabola.
+bool isFall(const Tracklet& tracklet, const FollowOptions& options)
+{
+    return tracklet.points.size() >= 4 && falls(fitFlight(tracklet), tracklet, options);
+}
+
 // Whether falls `a` and `b` (fitted as `before` and `after`) are one bounce: `b` starts
 // within a few frames of `a`'s end, the ball of about one size and colour; their
 // parabolas meet, the ball falling into the floor there and rising out of it, each faster
@@ -140,13 +146,13 @@ std::vector<Tracklet> flightsOf(const Tracklet& tracklet, const ClipCandidates& 
     bool lastFalls = false;
     for (Tracklet& piece : pieces) {
         judgeTracklet(piece, clip, options);
-        const bool pieceFalls = piece.points.size() >= 4 && falls(fitFlight(piece), piece, options);
+        const bool pieceFalls = isFall(piece, options);
         if (!flights.empty() && !(lastFalls && pieceFalls)) {
             Tracklet& joined = flights.back();
             joined.points.insert(joined.points.end(), piece.points.begin(), piece.points.end());
             joined.centres.insert(joined.centres.end(), piece.centres.begin(), piece.centres.end());
             judgeTracklet(joined, clip, options);
-            lastFalls = joined.points.size() >= 4 && falls(fitFlight(joined), joined, options);
+            lastFalls = isFall(joined, options);
             continue;
         }
         flights.push_back(std::move(piece));
@@ -159,7 +165,7 @@ std::vector<Tracklet> flightsOf(const Tracklet& tracklet, const ClipCandidates& 
 
 // Flights of a ball bouncing fast are a few frames each, too short for the motion checks
 // to prove them one at a time; the same gravity on both sides of a bounce is that proof.
-// A fall needs four points: three always fit a parabola. Their look is judged as before.
+// Their look is judged as before.
 void believeBounces(std::vector<Tracklet>& tracklets, const ClipCandidates& clip, const FollowOptions& options)
 {
     std::vector<FlightFit> fits(tracklets.size());

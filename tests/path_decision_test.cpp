@@ -558,6 +558,18 @@ TEST(PathConfidence, DroppingDoubtfulPointsNumbersTheRunsLeftFromZero)
     EXPECT_EQ(kept.points[2].segment, 1);
 }
 
+// A run of one point has proven no motion at all, even where runs that short may take part.
+TEST(PathConfidence, ALonePointProvesNoMotionWhereRunsOfOneAreAllowed)
+{
+    Mover speck{[](int) { return cv::Point2f(200.0f, 200.0f); }, 10, 10, 20.0f};
+    speck.source = CandidateSource::Appearance;
+    FollowOptions options;
+    options.minTrackletPoints = 1;
+    const BallPath path = decidePath(candidateLists(30, {speck}), options);
+    EXPECT_TRUE(path.points.empty()) << path.points.size() << " points, confidence "
+                                     << (path.points.empty() ? 0.0f : path.points.front().confidence);
+}
+
 // ---- the candidate file -------------------------------------------------------------------
 
 TEST(CandidateFile, WritesAndReadsBackEveryMeasure)

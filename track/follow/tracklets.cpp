@@ -401,7 +401,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float outer = upperMedian(outers);
     const float clearPlausibility = ramp(outer, static_cast<float>(options.outerSurroundShare));
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
-    const float lengthPlausibility = 1.0f - std::exp(-static_cast<float>(n - 2) / kProvenPoints);
+    const float lengthPlausibility =
+        1.0f - std::exp(-static_cast<float>(std::max(0, static_cast<int>(n) - 2)) / kProvenPoints);
 
     tracklet.measures = TrackletMeasures{spread, scatter, speed, extent, change, surround, outer};
     tracklet.lookPlausibility = sizePlausibility * freePlausibility * clearPlausibility;

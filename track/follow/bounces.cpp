@@ -24,11 +24,6 @@ float norm(cv::Point2f v)
     return std::hypot(v.x, v.y);
 }
 
-const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
-{
-    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
-}
-
 // A tracklet's whole run as one free flight: its parabola, how well the run's points lie
 // on it, and how surely its acceleration is measured.
 struct FlightFit {

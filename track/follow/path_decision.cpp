@@ -44,11 +44,6 @@ float norm(cv::Point2f v)
     return std::hypot(v.x, v.y);
 }
 
-const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
-{
-    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
-}
-
 struct JoinResult {
     Join kind = Join::Break;
     bool allowed = true; // false: the two cannot be one ball
@@ -62,7 +57,7 @@ struct JoinResult {
 bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
                 const FollowOptions& options)
 {
-    return std::abs(a.diameter - b.diameter) / std::max({a.diameter, b.diameter, 1.0f}) <= options.maxSizeChange &&
+    return sizeChange(a.diameter, b.diameter) <= options.maxSizeChange &&
            colourChange(end, start) <= options.maxColourChange;
 }
 

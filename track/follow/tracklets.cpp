@@ -41,11 +41,6 @@ float ramp(float value, float good)
     return std::min(1.0f, std::max(0.0f, 2.0f - value / good));
 }
 
-const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
-{
-    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
-}
-
 float pointScore(const BallCandidate& candidate)
 {
     return candidate.source == CandidateSource::Followed ? std::max(candidate.score, kFollowedScore)
@@ -157,6 +152,11 @@ void splitAtRest(Tracklet& tracklet, const ClipCandidates& clip, const FollowOpt
 }
 
 } // namespace
+
+const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point)
+{
+    return clip.frame(point.frame)[static_cast<std::size_t>(point.index)];
+}
 
 float sizeChange(float a, float b)
 {

@@ -48,6 +48,9 @@ struct Tracklet {
     int lastFrame() const { return points.back().frame; }
 };
 
+// The candidate `point` names in `clip`.
+const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint& point);
+
 // The change from diameter `a` to `b`, as a share of the larger.
 float sizeChange(float a, float b);
 

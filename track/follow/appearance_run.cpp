@@ -244,21 +244,19 @@ bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
 bool AppearanceRun::seenByTheModel(int frame, cv::Point2f centre)
 {
     const int frames = std::max(1, options_.appearanceSeenFrames);
-    steps_.push_back(length(centre - centre_));
-    stepsSeen_.push_back(moverSeenAt(frame, centre));
-    if (static_cast<int>(steps_.size()) > frames) {
+    steps_.push_back(Step{length(centre - centre_), moverSeenAt(frame, centre)});
+    if (static_cast<int>(steps_.size()) > frames)
         steps_.pop_front();
-        stepsSeen_.pop_front();
-    }
     // Faster on most of those frames: the ball coming out of rest or coming to it takes
     // a step or two that fast, and the path has those frames.
     const float seenSpeed = static_cast<float>(options_.appearanceSeenSpeed) * radius_;
     if (static_cast<int>(steps_.size()) < frames ||
-        2 * std::count_if(steps_.begin(), steps_.end(), [&](float step) { return step > seenSpeed; }) <= frames)
+        2 * std::count_if(steps_.begin(), steps_.end(), [&](const Step& step) { return step.length > seenSpeed; }) <=
+            frames)
         return false;
     // The first pass saw a mover where the run went on most of those frames: what the run
     // follows is what the model saw, left out of the path by its rules, not something else.
-    if (2 * std::count(stepsSeen_.begin(), stepsSeen_.end(), true) > frames)
+    if (2 * std::count_if(steps_.begin(), steps_.end(), [](const Step& step) { return step.seen; }) > frames)
         return false;
     // The frames before this one that the steps span were found already.
     seenPoints_ = frames - 1;

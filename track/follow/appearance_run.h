@@ -73,8 +73,13 @@ private:
 
     FollowOptions options_;
     const ClipCandidates* seen_;
-    std::deque<float> steps_; // px, the last few steps
-    std::deque<bool> stepsSeen_; // and whether the first pass saw a mover where each led
+    // One of the last few steps: how far, px, and whether the first pass saw a mover where
+    // it led.
+    struct Step {
+        float length;
+        bool seen;
+    };
+    std::deque<Step> steps_;
     int seenPoints_ = 0;
     float radius_;     // the anchor's ball, frame px
     float scale_;

@@ -240,7 +240,8 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
     if (runBackward(reader, anchor, *lying, lowest, older, options, seen, points) == 0)
         return;
     // Where the run found the ball lying still before that frame, it lay there on that
-    // frame too, as its edge showed: the same ball's point, at the edge's centre.
+    // frame too, as its edge showed: the same ball's point, at the edge's centre, sized
+    // against the same edge as the run's points.
     AppearancePoint start = points[first];
     start.frame = lying->frame;
     start.centre = lying->centre;
@@ -248,7 +249,7 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
     start.motion = 0.0f;
     start.measuredCentre = lying->centre;
     start.measuredDiameter = 2.0f * lying->radius;
-    points.push_back(sizedAsThePath(start, anchor, *onBall));
+    points.push_back(sizedAsThePath(start, anchor, *lying));
 }
 
 // The window a backward run from `anchor` starts with.

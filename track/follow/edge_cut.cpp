@@ -32,14 +32,21 @@ float placed(float centre, float radius, float shift, int size)
 // widens a ball in flight and not one at rest.
 constexpr int kNearFrames = 10;
 
-// The median diameter of the points of point `i`'s segment within a few frames of it.
+// The median diameter of the points of point `i`'s segment within a few frames of it. The
+// points come in frame order, so only those beside it are looked at: a long clip's path
+// has a point on most of its frames.
 float ballNear(const BallPath& path, std::size_t i)
 {
     const PathPoint& at = path.points[i];
+    const auto near = [&](std::size_t k) {
+        return path.points[k].segment == at.segment && std::abs(path.points[k].frame - at.frame) <= kNearFrames;
+    };
+    std::size_t first = i;
+    while (first > 0 && near(first - 1))
+        --first;
     std::vector<float> diameters;
-    for (const PathPoint& point : path.points)
-        if (point.segment == at.segment && std::abs(point.frame - at.frame) <= kNearFrames)
-            diameters.push_back(point.diameter);
+    for (std::size_t k = first; k < path.points.size() && near(k); ++k)
+        diameters.push_back(path.points[k].diameter);
     return upperMedian(diameters);
 }
 

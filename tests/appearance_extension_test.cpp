@@ -305,6 +305,32 @@ TEST(PathSeam, NoExtensionStartsFromABlobMuchLargerThanItsSegmentsBall)
     EXPECT_EQ(starts[0].direction, -1);
 }
 
+TEST(PathSeam, ADoubtfulEndStartsASearchOnlyWhereItsSegmentIsBelieved)
+{
+    // Two segments of ten points whose first point is doubtful (0.45, a ball merged with
+    // the hand that throws it): on the first the other points are sure (0.9), on the
+    // second they are as doubtful as its end.
+    BallPath path;
+    path.frameCount = 60;
+    for (int frame = 5; frame <= 14; ++frame) {
+        PathPoint point = confidentPoint(frame, 2.0f * frame, 20.0f);
+        point.confidence = frame == 5 ? 0.45f : 0.9f;
+        path.points.push_back(point);
+    }
+    for (int frame = 30; frame <= 39; ++frame) {
+        PathPoint point = confidentPoint(frame, 2.0f * frame, 20.0f);
+        point.confidence = 0.45f;
+        point.segment = 1;
+        path.points.push_back(point);
+    }
+    const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f, 0.35f);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].from.frame, 5) << "the believed segment's doubtful first point";
+    EXPECT_EQ(starts[0].direction, -1);
+    EXPECT_EQ(starts[1].from.frame, 14);
+    EXPECT_EQ(starts[1].direction, 1);
+}
+
 TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)
 {
     const TempDir dir;

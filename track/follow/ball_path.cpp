@@ -80,9 +80,19 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
     const std::map<int, float> medians = segmentBallDiameters(path);
+    // An end point is often doubtful for its own look alone (merged with the hand that
+    // throws the ball, cut by the frame's edge): the segment's typical point says how
+    // sure the decision is of the ball there.
+    std::map<int, std::vector<float>> confidences;
+    for (const PathPoint& point : points)
+        confidences[point.segment].push_back(point.confidence);
+    std::map<int, float> typical;
+    for (const auto& [segment, values] : confidences)
+        typical[segment] = upperMedian(values);
     const auto usable = [&](const PathPoint& point) {
         const float median = medians.at(point.segment);
-        return point.confidence >= minConfidence && std::abs(point.diameter - median) <= sizeShare * median;
+        return std::max(point.confidence, typical.at(point.segment)) >= minConfidence &&
+               std::abs(point.diameter - median) <= sizeShare * median;
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool opens = i == 0 || points[i - 1].segment != points[i].segment;

@@ -34,10 +34,11 @@ struct FrameObservation {
 };
 
 // The stretches worth searching: before the first point and after the last one of each
-// segment, from that segment's end points, when they are confident and about the size of
-// the segment's ball (their diameter within `sizeShare` of the segment's median: a blob
-// much larger is the ball merged with something, and the ball's looks are not learnt
-// from it). At most two per segment, in frame order.
+// segment, from that segment's end points, when they or the segment's median point are
+// confident (at least `minConfidence`) and they are about the size of the segment's ball
+// (their diameter within `sizeShare` of the segment's median: a blob much larger is the
+// ball merged with something, and the ball's looks are not learnt from it). At most two
+// per segment, in frame order.
 std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare);
 
 class PathExtension {

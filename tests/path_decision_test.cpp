@@ -38,12 +38,17 @@ struct Mover {
     std::uint32_t outerSectors = 0; // what moves in the outer ring around it, as candidates keep it
     int hidesOver = 0; // over its last frames it goes behind something on its right, a share at a time
     float motion = 255.0f; // how much of its inside the background model sees change
+    // From this frame on it comes out from behind something on its left, showing 40% of
+    // itself, then 55%, 70%, ... until whole; -1 for never.
+    int comesOutAt = -1;
 };
 
 // The share of `mover` that shows on `frame`: 1, then falling by 0.15 a frame over its
-// last `hidesOver` frames.
+// last `hidesOver` frames; rising by 0.15 a frame from 0.4 where it comes out.
 float shownShare(const Mover& mover, int frame)
 {
+    if (mover.comesOutAt >= 0 && frame >= mover.comesOutAt)
+        return std::min(1.0f, 0.4f + 0.15f * static_cast<float>(frame - mover.comesOutAt));
     const int intoHiding = frame - (mover.last - mover.hidesOver);
     return intoHiding > 0 ? 1.0f - 0.15f * static_cast<float>(intoHiding) : 1.0f;
 }
@@ -72,8 +77,10 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             const cv::Point2f at = mover.at(frame);
             const float shown = shownShare(mover, frame);
             BallCandidate c;
-            // What shows of a ball going behind something lies behind its centre.
-            c.x = at.x + noise(random) - (1.0f - shown) * mover.diameter / 2.0f;
+            // What shows of a ball going behind something lies behind its centre; of one
+            // coming out, ahead of it.
+            const bool comingOut = mover.comesOutAt >= 0 && frame >= mover.comesOutAt;
+            c.x = at.x + noise(random) + (comingOut ? 1.0f : -1.0f) * (1.0f - shown) * mover.diameter / 2.0f;
             c.y = at.y + noise(random);
             const float wobble[6] = {0.7f, 0.9f, 1.15f, 1.45f, 1.15f, 0.9f};
             c.diameter = mover.diameter * shown * (mover.sizeWobbles ? wobble[frame % 6] : 1.0f);
@@ -453,6 +460,24 @@ TEST(PathEnds, APartlyHiddenBallAtARunsEndIsLeftOut)
     for (const PathPoint& point : path.points)
         EXPECT_GE(shownShare(ball, point.frame), 0.65f) << "frame " << point.frame << " shows too little of the ball";
     EXPECT_EQ(path.points.back().frame, 35) << "the last frame showing most of the ball is left out";
+}
+
+TEST(PathEnds, APartlyHiddenBallWhereItComesOutFromBehindSomethingIsLeftOut)
+{
+    // Hidden for six frames in mid-flight, the ball comes out showing 40% of itself, then
+    // 55%, 70%, ...: the path bridges the gap as one segment, and what showed of the ball
+    // first is not where it was.
+    Mover ball{thrown, 0, 39, 30.0f};
+    ball.hidden = range(18, 23);
+    ball.comesOutAt = 24;
+    const BallPath path = decidePath(candidateLists(40, {ball}), FollowOptions());
+    ASSERT_FALSE(path.points.empty());
+    bool after = false;
+    for (const PathPoint& point : path.points) {
+        after = after || point.frame >= 24;
+        EXPECT_GE(shownShare(ball, point.frame), 0.65f) << "frame " << point.frame << " shows too little of the ball";
+    }
+    EXPECT_TRUE(after) << "the ball once out is reported";
 }
 
 TEST(PathHints, BallAtPutsThePathOnTheBallItNames)

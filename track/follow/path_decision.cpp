@@ -179,7 +179,8 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
     tracklet.pointValues[lastUpTo] += static_cast<float>(passes ? kHintValue : -kHintValue);
 }
 
-// The path without the points at its segments' ends that show only part of the ball:
+// The path without the points at its segments' ends, and at either side of a segment's
+// gaps, that show only part of the ball:
 // entering or leaving the picture, going behind something or coming out, its blob is
 // smaller than the segment's ball by more than a ball's size changes from frame to frame,
 // and its centre is not the ball's. `segmentStart` holds each segment's first point and,
@@ -197,12 +198,25 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         for (std::size_t i = first; i < end; ++i)
             diameters.push_back(path.points[i].diameter);
         const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
-        while (first < end && path.points[first].diameter < partial && path.points[first].frame != userFrame)
-            ++first;
-        while (end > first && path.points[end - 1].diameter < partial && path.points[end - 1].frame != userFrame)
-            --end;
-        kept.points.insert(kept.points.end(), path.points.begin() + static_cast<std::ptrdiff_t>(first),
-                           path.points.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto cut = [&](std::size_t i) {
+            return path.points[i].diameter < partial && path.points[i].frame != userFrame;
+        };
+        // The same where a segment's ball was lost for a frame or more: it went behind
+        // something there, or came out.
+        std::vector<bool> dropped(end - first, false);
+        for (std::size_t run = first; run < end;) {
+            std::size_t runEnd = run + 1;
+            while (runEnd < end && path.points[runEnd].frame == path.points[runEnd - 1].frame + 1)
+                ++runEnd;
+            for (std::size_t i = run; i < runEnd && cut(i); ++i)
+                dropped[i - first] = true;
+            for (std::size_t i = runEnd; i > run && cut(i - 1); --i)
+                dropped[i - 1 - first] = true;
+            run = runEnd;
+        }
+        for (std::size_t i = first; i < end; ++i)
+            if (!dropped[i - first])
+                kept.points.push_back(path.points[i]);
     }
     return kept;
 }

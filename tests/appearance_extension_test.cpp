@@ -331,6 +331,33 @@ TEST(PathSeam, ADoubtfulEndStartsASearchOnlyWhereItsSegmentIsBelieved)
     EXPECT_EQ(starts[1].direction, 1);
 }
 
+TEST(PathSeam, ASegmentsGapIsSearchedFromBothSidesWhereTheBallIsSlow)
+{
+    // One segment of a 20 px ball with frames 15 to 19 missing: at 2 px a frame its
+    // looks follow it across, so both sides of the gap start a search into it; at 30 px
+    // a frame it is a streak the model sees, and only the segment's ends start one.
+    for (const float speed : {2.0f, 30.0f}) {
+        BallPath path;
+        path.frameCount = 40;
+        for (int frame = 5; frame <= 30; ++frame)
+            if (frame < 15 || frame > 19)
+                path.points.push_back(confidentPoint(frame, speed * frame, 20.0f));
+        const std::vector<ExtensionStart> starts = extensionStarts(path, 0.5f, 0.35f);
+        std::vector<std::pair<int, int>> from;
+        for (const ExtensionStart& start : starts)
+            from.emplace_back(start.from.frame, start.direction);
+        const std::vector<std::pair<int, int>> ends = {{5, -1}, {30, 1}};
+        const std::vector<std::pair<int, int>> withGap = {{5, -1}, {14, 1}, {20, -1}, {30, 1}};
+        EXPECT_EQ(from, speed < 20.0f ? withGap : ends) << speed << " px a frame";
+        EXPECT_EQ(extensionStarts(path, 0.5f, 0.35f, false).size(), 2u) << "without gaps, only the ends";
+        for (const ExtensionStart& start : starts) {
+            if (start.from.frame == 14) {
+                EXPECT_EQ(start.untilFrame, 20) << "the search ends where the segment's ball shows again";
+            }
+        }
+    }
+}
+
 TEST(PathSeam, TheExtensionHandsBackAppearanceCandidatesOnTheBall)
 {
     const TempDir dir;

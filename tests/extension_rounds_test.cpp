@@ -95,4 +95,57 @@ TEST(ExtensionRounds, SearchOnFromTheEndsTheirPointsGaveThePathAndNeverTwice)
                         << "frame " << first.from.frame << " searched again";
 }
 
+// Answers every search with the ball on each frame it crosses.
+class EverywhereSearch : public PathExtension {
+public:
+    std::vector<FrameObservation> extend(const std::string& /*videoPath*/, const std::vector<ExtensionStart>& starts,
+                                         const ClipCandidates& /*seen*/) override
+    {
+        std::vector<FrameObservation> found;
+        for (const ExtensionStart& start : starts)
+            for (int frame = start.from.frame + start.direction;
+                 frame != start.untilFrame && frame >= 0 && frame < kFrames; frame += start.direction) {
+                FrameObservation seen;
+                seen.frame = frame;
+                seen.ball.x = ballAt(frame).x;
+                seen.ball.y = ballAt(frame).y;
+                seen.ball.diameter = start.from.diameter;
+                seen.ball.length = seen.ball.diameter;
+                seen.ball.solidity = 1.0f;
+                seen.ball.score = 1.0f;
+                for (int c = 0; c < 3; ++c)
+                    seen.ball.colour[c] = static_cast<std::uint8_t>(kBallColour[c]);
+                seen.ball.source = CandidateSource::Appearance;
+                found.push_back(seen);
+            }
+        return found;
+    }
+};
+
+TEST(ExtensionRounds, AGapInsideASegmentIsSearchedAndFilled)
+{
+    // The ball, 30 px across at 10 px a frame, shows to the model before and after ten
+    // frames it does not: the path bridges them as one segment, and the search across
+    // the gap puts the ball back on them.
+    auto search = std::make_shared<EverywhereSearch>();
+    FollowChoices choices;
+    choices.extension = search;
+    const std::unique_ptr<BallTracker> tracker = makeFollowTracker(TrackerSettings{}, choices);
+    ForegroundExtractor extractor(TrackerSettings{}.gauss, TrackerSettings{}.thresh);
+    TrackHooks hooks;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        cv::Mat image(240, 640, CV_8UC3, cv::Scalar(160, 160, 160));
+        if (frame >= 5 && (frame <= 15 || frame >= 26) && frame <= 40)
+            cv::circle(image, cv::Point(cvRound(ballAt(frame).x), cvRound(ballAt(frame).y)), kRadius, kBallColour,
+                       cv::FILLED);
+        tracker->update(extractor.extract(frame, image), hooks);
+    }
+    const BallPath path = tracker->decide("unused");
+    std::vector<int> inGap;
+    for (const PathPoint& point : path.points)
+        if (point.frame >= 16 && point.frame <= 25)
+            inGap.push_back(point.frame);
+    EXPECT_EQ(inGap.size(), 10u) << "the path holds the ball on the frames the model did not see it";
+}
+
 } // namespace

@@ -75,7 +75,7 @@ ExtensionStart startFrom(const std::vector<PathPoint>& points, std::size_t i, in
 
 } // namespace
 
-std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare)
+std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare, bool gaps)
 {
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
@@ -94,18 +94,31 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
         return std::max(point.confidence, typical.at(point.segment)) >= minConfidence &&
                std::abs(point.diameter - median) <= sizeShare * median;
     };
+    // A segment's gaps are searched too, where the ball there moves less than its size a
+    // frame: it bridges frames the background model did not see the ball on (a swing's
+    // slow turn, a ball held or rolling behind something), and the ball's looks follow it
+    // from one frame to the next. A faster ball is a streak whose looks change with its
+    // blur, and the model sees it move.
+    const auto gapBefore = [&](std::size_t i) {
+        return gaps && points[i - 1].segment == points[i].segment && points[i - 1].frame + 1 < points[i].frame;
+    };
+    const auto slow = [&](const ExtensionStart& start) {
+        return std::hypot(start.velocityX, start.velocityY) <= start.from.diameter;
+    };
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool opens = i == 0 || points[i - 1].segment != points[i].segment;
         const bool closes = i + 1 == points.size() || points[i + 1].segment != points[i].segment;
-        if (opens && usable(points[i])) {
+        if ((opens || gapBefore(i)) && usable(points[i])) {
             const int until = i == 0 ? -1 : points[i - 1].frame;
-            if (points[i].frame - 1 > until)
-                starts.push_back(startFrom(points, i, -1, until));
+            const ExtensionStart start = startFrom(points, i, -1, until);
+            if (points[i].frame - 1 > until && (opens || slow(start)))
+                starts.push_back(start);
         }
-        if (closes && usable(points[i])) {
+        if ((closes || gapBefore(i + 1)) && usable(points[i])) {
             const int until = i + 1 == points.size() ? path.frameCount : points[i + 1].frame;
-            if (points[i].frame + 1 < until)
-                starts.push_back(startFrom(points, i, 1, until));
+            const ExtensionStart start = startFrom(points, i, 1, until);
+            if (points[i].frame + 1 < until && (closes || slow(start)))
+                starts.push_back(start);
         }
     }
     return starts;

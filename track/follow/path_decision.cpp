@@ -202,15 +202,20 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
             return path.points[i].diameter < partial && path.points[i].frame != userFrame;
         };
         // The same where a segment's ball was lost for a frame or more: it went behind
-        // something there, or came out.
+        // something there, or came out. That is told from the background model's blobs; a
+        // learned detector's box around a ball it sees again is no blob of what shows.
+        const auto cutBesideGap = [&](std::size_t i) {
+            const CandidateSource source = path.points[i].source;
+            return cut(i) && (source == CandidateSource::Foreground || source == CandidateSource::Followed);
+        };
         std::vector<bool> dropped(end - first, false);
         for (std::size_t run = first; run < end;) {
             std::size_t runEnd = run + 1;
             while (runEnd < end && path.points[runEnd].frame == path.points[runEnd - 1].frame + 1)
                 ++runEnd;
-            for (std::size_t i = run; i < runEnd && cut(i); ++i)
+            for (std::size_t i = run; i < runEnd && (run == first ? cut(i) : cutBesideGap(i)); ++i)
                 dropped[i - first] = true;
-            for (std::size_t i = runEnd; i > run && cut(i - 1); --i)
+            for (std::size_t i = runEnd; i > run && (runEnd == end ? cut(i - 1) : cutBesideGap(i - 1)); --i)
                 dropped[i - 1 - first] = true;
             run = runEnd;
         }

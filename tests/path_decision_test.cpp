@@ -480,6 +480,31 @@ TEST(PathEnds, APartlyHiddenBallWhereItComesOutFromBehindSomethingIsLeftOut)
     EXPECT_TRUE(after) << "the ball once out is reported";
 }
 
+TEST(PathJoins, TheBallFoundTwiceOverManyFramesIsOnePath)
+{
+    // The background model's blobs of a slow ball from frame 0 to 25, and the appearance
+    // pass's points on it from 15 to 39, 6 px apart where both are (a blob merged with
+    // the ball's shadow): eleven frames of overlap, more than two runs of two things may
+    // share.
+    Mover blobs{[](int f) { return cv::Point2f(100.0f + 3.0f * static_cast<float>(f), 206.0f); }, 0, 25, 30.0f};
+    Mover looks{[](int f) { return cv::Point2f(100.0f + 3.0f * static_cast<float>(f), 200.0f); }, 15, 39, 30.0f};
+    looks.source = CandidateSource::Appearance;
+    blobs.jitter = 0.2f;
+    looks.jitter = 0.2f;
+    const BallPath path = decidePath(candidateLists(40, {blobs, looks}), FollowOptions());
+    ASSERT_FALSE(path.points.empty());
+    EXPECT_EQ(path.points.front().frame, 0);
+    EXPECT_EQ(path.points.back().frame, 39);
+    EXPECT_EQ(path.points.size(), 40u) << "every frame of the ball";
+
+    // A learned detector's run is not taken for the ball found twice: it finds the ball's
+    // look-alikes too.
+    blobs.source = CandidateSource::Learned;
+    const BallPath learned = decidePath(candidateLists(40, {blobs, looks}), FollowOptions());
+    ASSERT_FALSE(learned.points.empty());
+    EXPECT_LT(learned.points.size(), 40u);
+}
+
 TEST(PathHints, BallAtPutsThePathOnTheBallItNames)
 {
     const std::vector<Mover> movers = twins();

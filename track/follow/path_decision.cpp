@@ -126,6 +126,40 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
     return result;
 }
 
+// Whether most of `tracklet`'s points are a learned detector's.
+bool mostlyLearned(const Tracklet& tracklet, const ClipCandidates& clip)
+{
+    int learned = 0;
+    for (const TrackletPoint& point : tracklet.points)
+        learned += candidateOf(clip, point).source == CandidateSource::Learned ? 1 : 0;
+    return 2 * learned > static_cast<int>(tracklet.points.size());
+}
+
+// Whether `a`, which ends inside `b`, holds the same ball as `b` on every frame both
+// have a point on (one at least): their centres within half a ball of each other. Not
+// for a learned detector's runs: it finds look-alikes of the ball too, and two of its
+// runs that meet on a few frames are not shown to be one ball's.
+bool sameBallWhereBoth(const Tracklet& a, const Tracklet& b, const ClipCandidates& clip)
+{
+    if (mostlyLearned(a, clip) || mostlyLearned(b, clip))
+        return false;
+    const float near = 0.5f * std::max(a.diameter, b.diameter);
+    int shared = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        while (j < b.points.size() && b.points[j].frame < a.points[i].frame)
+            ++j;
+        if (j == b.points.size())
+            break;
+        if (b.points[j].frame != a.points[i].frame)
+            continue;
+        if (distance(a.centres[i].centre, b.centres[j].centre) > near)
+            return false;
+        ++shared;
+    }
+    return shared > 0;
+}
+
 // Whether a ball of `diameter` centred at (`x`, `y`) is the one the user named: the
 // named point lies within its radius.
 bool holdsTheHint(const PathHints::BallAt& hint, float x, float y, float diameter)
@@ -345,14 +379,18 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             }
             // A tracklet before it, ending in the gap a join may bridge or a few frames into
             // this one: a tracklet linked across two things is cut where the other ends.
-            const int lastEnd = std::min(tracklet.firstFrame() + kMaxOverlapFrames, tracklet.lastFrame() - 1);
+            // Farther into this one only where the two hold the same ball on every frame
+            // they share: the ball found twice (its blobs and its looks), not two things.
+            const int overlapEnd = std::min(tracklet.firstFrame() + kMaxOverlapFrames, tracklet.lastFrame() - 1);
             std::size_t from = 0;
-            for (int f = std::max(0, tracklet.firstFrame() - bridge); f <= lastEnd; ++f) {
+            for (int f = std::max(0, tracklet.firstFrame() - bridge); f < tracklet.lastFrame(); ++f) {
                 while (from < tracklet.points.size() && tracklet.points[from].frame <= f)
                     ++from;
                 if (tracklet.points.size() - from < 2)
                     break;
                 for (int a : endingOn[static_cast<std::size_t>(f)]) {
+                    if (f > overlapEnd && !sameBallWhereBoth(tracklets[static_cast<std::size_t>(a)], tracklet, clip))
+                        continue;
                     const JoinResult j =
                         judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, ballOf(a), clip, options);
                     if (!j.allowed)

@@ -213,12 +213,12 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
     tracklet.pointValues[lastUpTo] += static_cast<float>(passes ? kHintValue : -kHintValue);
 }
 
-// The path without the points at its segments' ends, and at either side of a segment's
-// gaps, that show only part of the ball:
-// entering or leaving the picture, going behind something or coming out, its blob is
-// smaller than the segment's ball by more than a ball's size changes from frame to frame,
-// and its centre is not the ball's. `segmentStart` holds each segment's first point and,
-// last, the number of points. The point on `userFrame`, where the user put the ball, stays.
+// The path without the points at its segments' ends, and on either side of a segment's
+// gaps, that show only part of the ball: entering or leaving the picture, going behind
+// something or coming out, its blob is smaller than the segment's ball by more than a
+// ball's size changes from frame to frame, and its centre is not the ball's.
+// `segmentStart` holds each segment's first point and, last, the number of points. The
+// point on `userFrame`, where the user put the ball, stays.
 BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>& segmentStart,
                             const FollowOptions& options, int userFrame)
 {

@@ -34,13 +34,12 @@ struct FrameObservation {
 };
 
 // The stretches worth searching: before the first point and after the last one of each
-// segment, from that segment's end points, and with `gaps` across each gap inside a
-// segment from the points either side of it where the ball there moves less than its
-// diameter a frame;
-// from points that are, or whose segment's median point is, confident (at least
-// `minConfidence`) and that are about the size of the segment's ball (their diameter
-// within `sizeShare` of the segment's median: a blob much larger is the ball merged with
-// something, and the ball's looks are not learnt from it). In frame order.
+// segment, from that segment's end points; and, with `gaps`, across each gap inside a
+// segment from the points either side of it, where the ball there moves less than its
+// diameter a frame. A start is a point that is confident (at least `minConfidence`), or
+// whose segment's median point is, and about the size of the segment's ball (its
+// diameter within `sizeShare` of the segment's median: a blob much larger is the ball
+// merged with something, and the ball's looks are not learnt from it). In frame order.
 std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare,
                                            bool gaps = true);
 

@@ -1,6 +1,7 @@
 #include "track/follow/anchor_fit.h"
 
 #include "detect/ball_measure.h"
+#include "track/follow/point_distance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,6 @@ constexpr float kMaxMoveRadii = 1.0f;
 // Smallest radius looked for, view px: below it a ball has too few pixels to follow.
 constexpr float kMinRadius = 2.0f;
 
-float length(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
-
 // The ball's edge measured near `centre`, from boxes of the anchor's size and smaller (the
 // mask the path measured on is wider than the ball); none where no box finds a still
 // ball's edge within `reach` view px.
@@ -32,7 +28,7 @@ std::optional<BallMeasurement> measuredNear(const FrameView& view, cv::Point2f c
         const cv::Rect box(cvRound(centre.x - side / 2.0f), cvRound(centre.y - side / 2.0f), cvRound(side),
                            cvRound(side));
         const BallMeasurement measured = measureBall(view.image, box);
-        if (measured.ok && length(cv::Point2f(measured.centre) - centre) <= reach)
+        if (measured.ok && norm(cv::Point2f(measured.centre) - centre) <= reach)
             return measured;
     }
     return std::nullopt;

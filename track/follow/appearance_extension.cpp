@@ -4,6 +4,7 @@
 #include "track/follow/anchor_fit.h"
 #include "track/follow/appearance_run.h"
 #include "track/follow/frame_view.h"
+#include "track/follow/point_distance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +20,6 @@ namespace {
 // The tracker looks up to its padding of three box sides around the ball, a radius and a
 // half each way beyond the ball's own: a window is re-centred before that leaves it.
 constexpr float kTrackerReachRadii = 4.0f;
-
-float length(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
 
 // The view of frame `index` centred on `centre`, read through `reader`; an empty image
 // when the frame cannot be read.
@@ -174,7 +170,7 @@ int followForward(FrameRangeReader& reader, const PathAnchor& anchor, int last, 
                 return run.frame();
             }
             points.push_back(sizedAsThePath(run.point(), anchor, *onBall));
-            if (length(run.centre() - windowCentre) > shape.safe)
+            if (norm(run.centre() - windowCentre) > shape.safe)
                 break;
         }
     }
@@ -199,7 +195,7 @@ std::size_t runBackward(FrameRangeReader& reader, const PathAnchor& anchor, cons
                 return points.size() - first;
             }
             points.push_back(sizedAsThePath(run.point(), anchor, onBall));
-            if (length(run.centre() - window.centre()) > shape.safe)
+            if (norm(run.centre() - window.centre()) > shape.safe)
                 break;
         }
         if (run.frame() <= lowest)
@@ -233,7 +229,7 @@ void followBackward(FrameRangeReader& reader, const PathAnchor& anchor, int lowe
     const std::optional<PathAnchor> lying = stillBallAt(older.views().back(), atRest);
     const float wobble = static_cast<float>(options.appearanceJitter) * onBall->radius;
     const float ratio = static_cast<float>(options.appearanceSizeRatio);
-    if (!lying || length(lying->centre - onBall->centre) > wobble || lying->radius > ratio * onBall->radius ||
+    if (!lying || norm(lying->centre - onBall->centre) > wobble || lying->radius > ratio * onBall->radius ||
         lying->radius * ratio < onBall->radius)
         return;
     const std::size_t first = points.size();

@@ -1,6 +1,7 @@
 #include "track/follow/appearance_run.h"
 
 #include "detect/ball_measure.h"
+#include "track/follow/point_distance.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -30,11 +31,6 @@ constexpr float kEdgeRadii = 0.25f;
 // more than the tracker's box drifts over a few frames. When the pattern lies more than
 // half of that away, the tracker starts again on it.
 constexpr float kLocateRadii = 0.25f;
-
-float length(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
 
 // From 0 at `floor` to 1 at a perfect score.
 double aboveFloor(double score, double floor)
@@ -87,7 +83,7 @@ AppearanceRun::AppearanceRun(const PathAnchor& anchor, int direction, const Foll
     : options_(options), seen_(seen), radius_(std::max(anchor.radius, 1.0f)),
       scale_(viewScaleFor(radius_, static_cast<float>(options.appearanceViewRadius))),
       maxSpeed_(static_cast<float>(options.appearanceSpeedMargin) *
-                std::max(length(anchor.velocity), static_cast<float>(options.appearanceBlindSpeed) * radius_)),
+                std::max(norm(anchor.velocity), static_cast<float>(options.appearanceBlindSpeed) * radius_)),
       frame_(anchor.frame), centre_(anchor.centre)
 {
     model_.start(anchor.centre, static_cast<float>(direction) * anchor.velocity);
@@ -142,12 +138,12 @@ bool AppearanceRun::follow(const FrameView& view)
     const cv::Point2f tracked = boxCentre(box);
     const cv::Point2f located =
         appearance_.locate(view.image, tracked, std::max(1, cvRound(kLocateRadii * viewRadius)));
-    if (length(located - tracked) > 0.5f * kLocateRadii * viewRadius)
+    if (norm(located - tracked) > 0.5f * kLocateRadii * viewRadius)
         restartTracker(view.image, located, viewRadius);
     cv::Point2f measured = view.toFrame(located);
     // A still ball's edge puts its centre to a fraction of a pixel.
     const BallMeasurement edge = measureBall(view.image, boxAround(located, viewRadius));
-    edge_ = edge.ok && length(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
+    edge_ = edge.ok && norm(cv::Point2f(edge.centre) - located) <= kLocateRadii * viewRadius ? edge : BallMeasurement();
     if (edge_.ok)
         measured = view.toFrame(cv::Point2f(edge_.centre));
     const bool fromRest = stopped(measured, predicted);
@@ -192,8 +188,8 @@ bool AppearanceRun::stopped(cv::Point2f measured, cv::Point2f predicted) const
     // is thrown: found where it was, within the tracker's wobble, and not where its motion
     // puts it, it is at rest there.
     const float jitter = static_cast<float>(options_.appearanceJitter) * radius_;
-    return length(measured - centre_) <= jitter &&
-           length(measured - predicted) > static_cast<float>(options_.appearanceAcceleration) * radius_ + jitter;
+    return norm(measured - centre_) <= jitter &&
+           norm(measured - predicted) > static_cast<float>(options_.appearanceAcceleration) * radius_ + jitter;
 }
 
 bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::Point2f predicted)
@@ -205,10 +201,10 @@ bool AppearanceRun::plausible(const FrameView& view, cv::Point2f measured, cv::P
         measured.y > view.frameSize.height - 1.0f - edge)
         return false;
     // Faster than a blind ball moves: the tracker has jumped to something else.
-    if (length(measured - centre_) > maxSpeed_)
+    if (norm(measured - centre_) > maxSpeed_)
         return false;
     // Off the path the motion so far allows.
-    if (length(measured - predicted) >
+    if (norm(measured - predicted) >
         static_cast<float>(options_.appearanceAcceleration + options_.appearanceJitter) * radius_)
         return false;
     likeness_ = appearance_.judge(view.image, view.toView(measured));
@@ -236,7 +232,7 @@ bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
     // their look-alikes too, and an earlier round's points are the pass's own.
     for (const BallCandidate& candidate : seen_->frame(frame))
         if ((candidate.source == CandidateSource::Foreground || candidate.source == CandidateSource::Followed) &&
-            length(cv::Point2f(candidate.x, candidate.y) - centre) <= 2.0f * radius_)
+            norm(cv::Point2f(candidate.x, candidate.y) - centre) <= 2.0f * radius_)
             return true;
     return false;
 }
@@ -244,7 +240,7 @@ bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
 bool AppearanceRun::seenByTheModel(int frame, cv::Point2f centre)
 {
     const int frames = std::max(1, options_.appearanceSeenFrames);
-    steps_.push_back(Step{length(centre - centre_), moverSeenAt(frame, centre)});
+    steps_.push_back(Step{norm(centre - centre_), moverSeenAt(frame, centre)});
     if (static_cast<int>(steps_.size()) > frames)
         steps_.pop_front();
     // Faster on most of those frames: the ball coming out of rest or coming to it takes

@@ -1,5 +1,7 @@
 #include "track/follow/bounces.h"
 
+#include "track/follow/point_distance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,11 +20,6 @@ constexpr float kFallAngleDegrees = 25.0f;
 constexpr float kMeasuredErrors = 3.0f;
 // Frames a bounce may hide the ball around the floor.
 constexpr int kBounceGapFrames = 3;
-
-float norm(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
 
 // A tracklet's whole run as one free flight: its parabola, how well the run's points lie
 // on it, and how surely its acceleration is measured.

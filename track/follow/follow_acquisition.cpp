@@ -1,5 +1,7 @@
 #include "track/follow/follow_acquisition.h"
 
+#include "track/follow/point_distance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,11 +27,6 @@ constexpr float kWidthTolerance = 0.6f;
 constexpr float kMaxWidthChange = 0.25f;
 // Pixels a frame below which a chain is not taken for a moving ball.
 constexpr float kMinSpeed = 1.0f;
-
-float distance(cv::Point2f a, cv::Point2f b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
 
 cv::Point2f toFloat(cv::Point p)
 {

@@ -7,6 +7,7 @@
 #include "track/follow/follow_gate.h"
 #include "track/follow/local_search.h"
 #include "track/follow/motion_model.h"
+#include "track/follow/point_distance.h"
 #include "track/follow/track_segments.h"
 
 #include <algorithm>
@@ -51,11 +52,6 @@ struct Found {
     float diameter;
     cv::Rect blobBox;
 };
-
-float distance(cv::Point2f a, cv::Point2f b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
 
 // Distance from `point` to the nearest point of `box`; 0 inside it.
 float distanceToBox(cv::Point2f point, const cv::Rect& box)

@@ -1,5 +1,6 @@
 #include "track/follow/path_decision.h"
 
+#include "track/follow/point_distance.h"
 #include "track/follow/tracklets.h"
 #include "track/follow/upper_median.h"
 
@@ -33,16 +34,6 @@ constexpr int kHintSizeFrames = 5;
 constexpr float kHintReachDiameters = 4.0f;
 
 enum class Join { None, Break, Smooth, Contact };
-
-float distance(cv::Point2f a, cv::Point2f b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-float norm(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
 
 struct JoinResult {
     Join kind = Join::Break;

@@ -1,6 +1,7 @@
 #include "track/follow/tracklets.h"
 
 #include "track/follow/bounces.h"
+#include "track/follow/point_distance.h"
 #include "track/follow/upper_median.h"
 
 #include <algorithm>
@@ -22,16 +23,6 @@ constexpr float kBlurWander = 0.1f;
 constexpr float kProvenPoints = 3.0f;
 // The per-frame stage found its pick by the motion model; it is at least this ball-like.
 constexpr float kFollowedScore = 0.8f;
-
-float distance(cv::Point2f a, cv::Point2f b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-float norm(cv::Point2f v)
-{
-    return std::hypot(v.x, v.y);
-}
 
 // 1 up to `good`, falling to 0 at twice `good`.
 float ramp(float value, float good)

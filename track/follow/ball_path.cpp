@@ -25,15 +25,15 @@ int longestSegmentNumber(const BallPath& path)
     return longest;
 }
 
-std::map<int, float> segmentBallDiameters(const BallPath& path)
+std::map<int, float> segmentMedians(const BallPath& path, float PathPoint::*measure)
 {
-    std::map<int, std::vector<float>> diameters;
+    std::map<int, std::vector<float>> values;
     for (const PathPoint& point : path.points)
-        diameters[point.segment].push_back(point.diameter);
-    std::map<int, float> balls;
-    for (const auto& [segment, values] : diameters)
-        balls[segment] = upperMedian(values);
-    return balls;
+        values[point.segment].push_back(point.*measure);
+    std::map<int, float> medians;
+    for (const auto& [segment, measured] : values)
+        medians[segment] = upperMedian(measured);
+    return medians;
 }
 
 std::vector<PathPoint> longestSegment(const BallPath& path)
@@ -79,16 +79,11 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
 {
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
-    const std::map<int, float> medians = segmentBallDiameters(path);
+    const std::map<int, float> medians = segmentMedians(path, &PathPoint::diameter);
     // An end point is often doubtful for its own look alone (merged with the hand that
     // throws the ball, cut by the frame's edge): the segment's typical point says how
     // sure the decision is of the ball there.
-    std::map<int, std::vector<float>> confidences;
-    for (const PathPoint& point : points)
-        confidences[point.segment].push_back(point.confidence);
-    std::map<int, float> typical;
-    for (const auto& [segment, values] : confidences)
-        typical[segment] = upperMedian(values);
+    const std::map<int, float> typical = segmentMedians(path, &PathPoint::confidence);
     const auto usable = [&](const PathPoint& point) {
         const float median = medians.at(point.segment);
         return std::max(point.confidence, typical.at(point.segment)) >= minConfidence &&

@@ -42,8 +42,9 @@ struct BallPath {
     std::vector<PathContact> contacts; // in frame order, each inside one segment
 };
 
-// Each segment's ball: the median diameter of its points, by segment number.
-std::map<int, float> segmentBallDiameters(const BallPath& path);
+// The median of `measure` over each segment's points, by segment number: with
+// &PathPoint::diameter, each segment's ball.
+std::map<int, float> segmentMedians(const BallPath& path, float PathPoint::*measure);
 
 // The points of `path` in the segment with the most points, the first of equal ones.
 std::vector<PathPoint> longestSegment(const BallPath& path);

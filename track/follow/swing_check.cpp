@@ -48,7 +48,7 @@ BallPath withoutDrift(const BallPath& path)
 {
     BallPath kept;
     kept.frameCount = path.frameCount;
-    const std::map<int, float> balls = segmentBallDiameters(path);
+    const std::map<int, float> balls = segmentMedians(path, &PathPoint::diameter);
     int number = 0;
     for (std::size_t first = 0; first < path.points.size();) {
         std::size_t end = first;

@@ -127,13 +127,9 @@ bool mostlyLearned(const Tracklet& tracklet, const ClipCandidates& clip)
 }
 
 // Whether `a`, which ends inside `b`, holds the same ball as `b` on every frame both
-// have a point on (one at least): their centres within half a ball of each other. Not
-// for a learned detector's runs: it finds look-alikes of the ball too, and two of its
-// runs that meet on a few frames are not shown to be one ball's.
-bool sameBallWhereBoth(const Tracklet& a, const Tracklet& b, const ClipCandidates& clip)
+// have a point on (one at least): their centres within half a ball of each other.
+bool sameBallWhereBoth(const Tracklet& a, const Tracklet& b)
 {
-    if (mostlyLearned(a, clip) || mostlyLearned(b, clip))
-        return false;
     const float near = 0.5f * std::max(a.diameter, b.diameter);
     int shared = 0;
     std::size_t j = 0;
@@ -308,6 +304,11 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
         for (Tracklet& tracklet : tracklets)
             weighHint(tracklet, clip, *hints.ballAt, hinted, options);
     }
+    // Runs mostly of a learned detector's candidates: it finds look-alikes of the ball
+    // too, and two of its runs that meet on a few frames are not shown to be one ball's.
+    std::vector<bool> learnedRun(tracklets.size());
+    for (std::size_t t = 0; t < tracklets.size(); ++t)
+        learnedRun[t] = mostlyLearned(tracklets[t], clip);
     // What each tracklet is worth from each of its points on.
     std::vector<std::vector<double>> worthFrom(tracklets.size());
     for (std::size_t t = 0; t < tracklets.size(); ++t) {
@@ -380,7 +381,9 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                 if (tracklet.points.size() - from < 2)
                     break;
                 for (int a : endingOn[static_cast<std::size_t>(f)]) {
-                    if (f > overlapEnd && !sameBallWhereBoth(tracklets[static_cast<std::size_t>(a)], tracklet, clip))
+                    if (f > overlapEnd &&
+                        (learnedRun[static_cast<std::size_t>(a)] || learnedRun[b] ||
+                         !sameBallWhereBoth(tracklets[static_cast<std::size_t>(a)], tracklet)))
                         continue;
                     const JoinResult j =
                         judgeJoin(tracklets[static_cast<std::size_t>(a)], tracklet, from, ballOf(a), clip, options);

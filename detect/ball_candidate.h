@@ -16,6 +16,13 @@ enum class CandidateSource : std::uint8_t {
     Learned = 3,    // a trained detector
 };
 
+// Whether a candidate of `source` is one of the background model's blobs: what the model
+// saw, not a look followed or a network's detection.
+inline bool fromBackgroundModel(CandidateSource source)
+{
+    return source == CandidateSource::Foreground || source == CandidateSource::Followed;
+}
+
 // What was measured of one candidate. Lengths in pixels of the decoded frame.
 struct BallCandidate {
     float x = 0.0f;        // centre, x right

@@ -231,7 +231,7 @@ bool AppearanceRun::moverSeenAt(int frame, cv::Point2f centre) const
     // Only the model's blobs tell what it saw: a learned detector finds still balls and
     // their look-alikes too, and an earlier round's points are the pass's own.
     for (const BallCandidate& candidate : seen_->frame(frame))
-        if ((candidate.source == CandidateSource::Foreground || candidate.source == CandidateSource::Followed) &&
+        if (fromBackgroundModel(candidate.source) &&
             norm(cv::Point2f(candidate.x, candidate.y) - centre) <= 2.0f * radius_)
             return true;
     return false;

@@ -225,10 +225,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         // The same where a segment's ball was lost for a frame or more: it went behind
         // something there, or came out. That is told from the background model's blobs; a
         // learned detector's box around a ball it sees again is no blob of what shows.
-        const auto cutBesideGap = [&](std::size_t i) {
-            const CandidateSource source = path.points[i].source;
-            return cut(i) && (source == CandidateSource::Foreground || source == CandidateSource::Followed);
-        };
+        const auto cutBesideGap = [&](std::size_t i) { return cut(i) && fromBackgroundModel(path.points[i].source); };
         std::vector<bool> dropped(end - first, false);
         for (std::size_t run = first; run < end;) {
             std::size_t runEnd = run + 1;

@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,42 @@ cv::Point2f ballAt(int frame)
     return cv::Point2f(40.0f + 10.0f * static_cast<float>(frame), 120.0f);
 }
 
+// What a search finds of the ball on `frame`, `diameter` across.
+FrameObservation ballFoundOn(int frame, float diameter)
+{
+    FrameObservation seen;
+    seen.frame = frame;
+    seen.ball.x = ballAt(frame).x;
+    seen.ball.y = ballAt(frame).y;
+    seen.ball.diameter = diameter;
+    seen.ball.length = diameter;
+    seen.ball.solidity = 1.0f;
+    seen.ball.score = 1.0f;
+    for (int c = 0; c < 3; ++c)
+        seen.ball.colour[c] = static_cast<std::uint8_t>(kBallColour[c]);
+    seen.ball.source = CandidateSource::Appearance;
+    return seen;
+}
+
+// Follow mode, searching with `search`, over kFrames frames that show the ball where
+// `drawn` says; returns the path it decides.
+BallPath followWith(const std::shared_ptr<PathExtension>& search, const std::function<bool(int)>& drawn)
+{
+    FollowChoices choices;
+    choices.extension = search;
+    const std::unique_ptr<BallTracker> tracker = makeFollowTracker(TrackerSettings{}, choices);
+    ForegroundExtractor extractor(TrackerSettings{}.gauss, TrackerSettings{}.thresh);
+    TrackHooks hooks;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        cv::Mat image(240, 640, CV_8UC3, cv::Scalar(160, 160, 160));
+        if (drawn(frame))
+            cv::circle(image, cv::Point(cvRound(ballAt(frame).x), cvRound(ballAt(frame).y)), kRadius, kBallColour,
+                       cv::FILLED);
+        tracker->update(extractor.extract(frame, image), hooks);
+    }
+    return tracker->decide("unused");
+}
+
 // Answers a forward search from the path's last drawn point with the ball up to
 // kFoundUpTo, and every other search with nothing; keeps what it was asked.
 class ReplayedSearch : public PathExtension {
@@ -40,18 +77,7 @@ public:
             if (start.direction < 0 || start.from.frame >= kFoundUpTo)
                 continue;
             for (int frame = start.from.frame + 1; frame <= kFoundUpTo && frame < start.untilFrame; ++frame) {
-                FrameObservation seen;
-                seen.frame = frame;
-                seen.ball.x = ballAt(frame).x;
-                seen.ball.y = ballAt(frame).y;
-                seen.ball.diameter = start.from.diameter;
-                seen.ball.length = seen.ball.diameter;
-                seen.ball.solidity = 1.0f;
-                seen.ball.score = 1.0f;
-                for (int c = 0; c < 3; ++c)
-                    seen.ball.colour[c] = static_cast<std::uint8_t>(kBallColour[c]);
-                seen.ball.source = CandidateSource::Appearance;
-                found.push_back(seen);
+                found.push_back(ballFoundOn(frame, start.from.diameter));
             }
         }
         return found;
@@ -63,19 +89,7 @@ public:
 TEST(ExtensionRounds, SearchOnFromTheEndsTheirPointsGaveThePathAndNeverTwice)
 {
     auto search = std::make_shared<ReplayedSearch>();
-    FollowChoices choices;
-    choices.extension = search;
-    const std::unique_ptr<BallTracker> tracker = makeFollowTracker(TrackerSettings{}, choices);
-    ForegroundExtractor extractor(TrackerSettings{}.gauss, TrackerSettings{}.thresh);
-    TrackHooks hooks;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        cv::Mat image(240, 640, CV_8UC3, cv::Scalar(160, 160, 160));
-        if (frame >= 5 && frame <= kLastDrawn)
-            cv::circle(image, cv::Point(cvRound(ballAt(frame).x), cvRound(ballAt(frame).y)), kRadius, kBallColour,
-                       cv::FILLED);
-        tracker->update(extractor.extract(frame, image), hooks);
-    }
-    const BallPath path = tracker->decide("unused");
+    const BallPath path = followWith(search, [](int frame) { return frame >= 5 && frame <= kLastDrawn; });
 
     ASSERT_GE(search->calls.size(), 2u);
     // The path now reaches the last point the search found, and the second round searched
@@ -105,18 +119,7 @@ public:
         for (const ExtensionStart& start : starts)
             for (int frame = start.from.frame + start.direction;
                  frame != start.untilFrame && frame >= 0 && frame < kFrames; frame += start.direction) {
-                FrameObservation seen;
-                seen.frame = frame;
-                seen.ball.x = ballAt(frame).x;
-                seen.ball.y = ballAt(frame).y;
-                seen.ball.diameter = start.from.diameter;
-                seen.ball.length = seen.ball.diameter;
-                seen.ball.solidity = 1.0f;
-                seen.ball.score = 1.0f;
-                for (int c = 0; c < 3; ++c)
-                    seen.ball.colour[c] = static_cast<std::uint8_t>(kBallColour[c]);
-                seen.ball.source = CandidateSource::Appearance;
-                found.push_back(seen);
+                found.push_back(ballFoundOn(frame, start.from.diameter));
             }
         return found;
     }
@@ -127,20 +130,9 @@ TEST(ExtensionRounds, AGapInsideASegmentIsSearchedAndFilled)
     // The ball, 30 px across at 10 px a frame, shows to the model before and after ten
     // frames it does not: the path bridges them as one segment, and the search across
     // the gap puts the ball back on them.
-    auto search = std::make_shared<EverywhereSearch>();
-    FollowChoices choices;
-    choices.extension = search;
-    const std::unique_ptr<BallTracker> tracker = makeFollowTracker(TrackerSettings{}, choices);
-    ForegroundExtractor extractor(TrackerSettings{}.gauss, TrackerSettings{}.thresh);
-    TrackHooks hooks;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        cv::Mat image(240, 640, CV_8UC3, cv::Scalar(160, 160, 160));
-        if (frame >= 5 && (frame <= 15 || frame >= 26) && frame <= 40)
-            cv::circle(image, cv::Point(cvRound(ballAt(frame).x), cvRound(ballAt(frame).y)), kRadius, kBallColour,
-                       cv::FILLED);
-        tracker->update(extractor.extract(frame, image), hooks);
-    }
-    const BallPath path = tracker->decide("unused");
+    const BallPath path = followWith(std::make_shared<EverywhereSearch>(), [](int frame) {
+        return frame >= 5 && (frame <= 15 || frame >= 26) && frame <= 40;
+    });
     std::vector<int> inGap;
     for (const PathPoint& point : path.points)
         if (point.frame >= 16 && point.frame <= 25)

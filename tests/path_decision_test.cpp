@@ -266,6 +266,29 @@ std::vector<Mover> withBall(Mover ball, std::vector<Mover> others)
     return others;
 }
 
+// A large ball near the camera hopping along a table in hops of three frames, a seventh
+// of its size high, while it goes left slower than a tenth of its size a frame: over a
+// few frames it seems to go nowhere, and its height strays far from a smooth path.
+cv::Point2f hopping(int frame)
+{
+    const float g = 8.0f * 14.0f / 9.0f; // a hop of three frames, 14 px high
+    const float t = static_cast<float>(frame % 3);
+    return {500.0f - 4.0f * frame, 400.0f - 1.5f * g * t + 0.5f * g * t * t};
+}
+
+// A hand as large, going left after the ball has left, straying from a smooth path up
+// and down three times as far as sideways, where a hopping ball strays up and down only.
+Mover wobblingHand(int first, int last)
+{
+    Mover m{[first](int f) {
+                const float t = static_cast<float>(f - first);
+                return cv::Point2f(500.0f - 7.0f * t + 2.0f * std::sin(2.1f * t), 380.0f + 6.0f * std::sin(1.7f * t));
+            },
+            first, last, 100.0f};
+    m.colour[2] = 180;
+    return m;
+}
+
 // A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
 Mover doubtfulLead(int first, int last)
 {
@@ -312,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"FastBouncesAreOneBallsFlights", 60, {Mover{dribbled, 0, 59, 60.0f}},
                  0.8, 1, 20},
         PathCase{"ASlowDipIsNoBounce", 80, withBall(Mover{thrown, 0, 39}, slowDipAndLift(50)), 0.95, 1, -1},
+        // Its sideways motion stays smooth through every hop: a ball on a floor, not a hand.
+        PathCase{"SmallHopsAlongATableAreKept", 40, {Mover{hopping, 0, 39, 100.0f}}, 0.9, 1, -1},
+        PathCase{"AHandStrayingBothWaysIsLeftOut", 90, {Mover{thrown, 0, 39}, wobblingHand(45, 89)}, 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

@@ -82,6 +82,9 @@ float outerAhead(const Tracklet& tracklet, std::size_t i, const BallCandidate& c
 // judged: fewer, across a bounce, fit no parabola well.
 constexpr float kWobblePixels = 0.5f;
 constexpr int kWobbleJudgedFrom = 7;
+// How much farther a hopping ball strays up and down from a smooth path than sideways:
+// its straying then lies within about 14 degrees of the plumb line.
+constexpr float kHopUpright = 4.0f;
 // Half of a disc changed, the change's scale being 0..255.
 constexpr float kHalfChanged = 127.5f;
 // The least extent of a slow smooth tracklet, in diameters: less stays in place.
@@ -90,6 +93,28 @@ constexpr float kSwingExtentDiameters = 0.5f;
 constexpr std::size_t kTravelSteps = 3;
 // Steps over which the ball's speed is averaged to tell whether it is at rest.
 constexpr std::size_t kStillRunSteps = 5;
+
+// A ball hopping along a floor keeps its horizontal motion through every contact; only
+// its height changes sharply there. A hand, a head or leaves wobble both ways. So a run
+// whose centre strays from a smooth path (by `across` sideways and `upright` up and down
+// at its points) within a few degrees of the plumb line, no farther than a ball's jitter
+// allows (`allowed`), and keeps its sideways motion as smooth as a ball's over a diameter
+// or more, hops: it is judged by that sideways motion, and goes somewhere however short
+// its hops.
+bool hopsAlongAFloor(const Tracklet& tracklet, const std::vector<float>& across, const std::vector<float>& upright,
+                     float allowed, const FollowOptions& options)
+{
+    std::vector<float> sideways;
+    for (std::size_t i = 1; i < tracklet.points.size(); ++i)
+        sideways.push_back(std::abs(tracklet.centres[i].centre.x - tracklet.centres[i - 1].centre.x) /
+                           static_cast<float>(tracklet.points[i].frame - tracklet.points[i - 1].frame));
+    const float acrossWobble = upperMedian(across);
+    const float uprightWobble = upperMedian(upright);
+    const float acrossAllowed = static_cast<float>(options.wobbleSpeedShare) * upperMedian(sideways) + kWobblePixels;
+    const float acrossExtent = std::abs(tracklet.centres.back().centre.x - tracklet.centres.front().centre.x);
+    return acrossWobble <= acrossAllowed && uprightWobble >= kHopUpright * acrossWobble && uprightWobble <= allowed &&
+           acrossExtent >= tracklet.diameter;
+}
 
 struct Link {
     float cost;
@@ -320,6 +345,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
 
     // Each point against the motion its neighbours fit without it.
     std::vector<float> residuals;
+    std::vector<float> across;   // their horizontal parts
+    std::vector<float> upright;  // and their vertical parts
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<TimedPoint> neighbours;
         for (std::size_t j = 0; j < n; ++j)
@@ -329,6 +356,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
             continue;
         const LocalMotion fit = fitLocalMotion(neighbours, 0, neighbours.size(), tracklet.points[i].frame);
         residuals.push_back(distance(fit.position, tracklet.centres[i].centre));
+        across.push_back(std::abs(fit.position.x - tracklet.centres[i].centre.x));
+        upright.push_back(std::abs(fit.position.y - tracklet.centres[i].centre.y));
     }
     const float speed = upperMedian(speeds);
     const float scatter = upperMedian(residuals);
@@ -338,9 +367,10 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // And against its own travel: a ball's path wobbles by a small share of how far it
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
     const float wobbleAllowed = static_cast<float>(options.wobbleSpeedShare) * speed + kWobblePixels;
-    const float wobblePlausibility = residuals.empty() || static_cast<int>(n) < kWobbleJudgedFrom
-                                         ? 1.0f
-                                         : ramp(scatter, wobbleAllowed);
+    const bool judgedForWobble = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom;
+    const bool blobs = 2 * (foreground - learned) > static_cast<int>(n);
+    const bool hops = judgedForWobble && blobs && hopsAlongAFloor(tracklet, across, upright, allowed, options);
+    const float wobblePlausibility = !judgedForWobble || hops ? 1.0f : ramp(scatter, wobbleAllowed);
 
     // A foreground blob that creeps slower than a few hundredths of its own size a frame
     // hovers: the background model absorbs a ball that slow (its inside looks the same
@@ -363,14 +393,13 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
         travel.push_back(distance(tracklet.centres[i + kTravelSteps].centre, tracklet.centres[i].centre) /
                          static_cast<float>(tracklet.points[i + kTravelSteps].frame - tracklet.points[i].frame));
     const float travelSpeed = travel.empty() || 2 * learned > static_cast<int>(n) ? speed : upperMedian(travel);
-    const bool wanders = travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
+    const bool wanders = !hops && travelSpeed < static_cast<float>(options.wanderSpeedDiameters) * diameter &&
                          extent < static_cast<float>(options.wanderExtentDiameters) * diameter;
     // A slow run that moves as smoothly as a ball does (judged from enough points to
     // tell) across more than that is no shimmer in place: a ball rolling slowly over a
     // table, which the model has not yet taken into the background where it arrives.
     // Both are what the background model's blobs show; a learned detector's candidates
     // are judged by their own steps.
-    const bool blobs = 2 * (foreground - learned) > static_cast<int>(n);
     const bool steady = blobs && !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
                         scatter <= wobbleAllowed;
     const bool crosses = steady && extent >= static_cast<float>(options.wanderExtentDiameters) * diameter;

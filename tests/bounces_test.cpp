@@ -1,5 +1,5 @@
 // Runs cut at bounces on a floor: where the ball, falling, turns to rise within a frame
-// between two falls, and nowhere else.
+// between two falls, and nowhere else; and flights believed across a bounce.
 #include "track/follow/bounces.h"
 
 #include <gtest/gtest.h>
@@ -97,5 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                       RunShape{"ASwingsRoundedBottomIsNoBounce", swingsThroughTheBottom, {}},
                       RunShape{"ASlowDipIsNoBounce", dipsSlowly, {}}),
     [](const ::testing::TestParamInfo<RunShape>& info) { return std::string(info.param.name); });
+
+// A 30 px ball's hop of eleven frames under 3 px a frame squared, landing on the floor at
+// y = 400 on frame 11, and what rises from there: frames 12 on, `y(s)` frames after the
+// bounce, each point 3.5 px off it, up and down in turn.
+struct AfterTheBounce {
+    const char* name;
+    float (*y)(float);
+    int last;
+    bool believed;
+    friend void PrintTo(const AfterTheBounce& c, std::ostream* os) { *os << c.name; }
+};
+
+// The next hop, at six tenths of the speed: four frames too few and too rough to show
+// its own gravity.
+float nextHop(float s)
+{
+    return 400.0f - 9.9f * s + 1.5f * s * s;
+}
+
+// Lifted from the floor at the same speed, but steadily, as a hand picks a ball up.
+float lifted(float s)
+{
+    return 400.0f - 9.9f * s;
+}
+
+class BounceBelief : public ::testing::TestWithParam<AfterTheBounce> {};
+
+TEST_P(BounceBelief, ARoughFlightIsBelievedOnlyOnTheGravityOfTheFallBeforeIt)
+{
+    const AfterTheBounce& c = GetParam();
+    ClipCandidates clip;
+    std::vector<Tracklet> tracklets(2);
+    for (int f = 0; f <= c.last; ++f) {
+        const float t = static_cast<float>(f);
+        BallCandidate candidate;
+        candidate.x = 100.0f + 4.0f * t;
+        candidate.y = f <= 11 ? 400.0f - 16.5f * t + 1.5f * t * t
+                              : c.y(t - 11.0f) + (f % 2 == 0 ? 3.5f : -3.5f);
+        candidate.diameter = 30.0f;
+        candidate.length = 30.0f;
+        candidate.solidity = 0.97f;
+        candidate.motion = 255.0f;
+        candidate.score = 0.95f;
+        clip.addFrame({candidate});
+        Tracklet& run = tracklets[f <= 11 ? 0 : 1];
+        run.points.push_back(TrackletPoint{f, 0});
+        run.centres.push_back(TimedPoint{f, cv::Point2f(candidate.x, candidate.y)});
+    }
+    const FollowOptions options;
+    for (Tracklet& run : tracklets)
+        judgeTracklet(run, clip, options);
+    ASSERT_LT(tracklets[1].plausibility, tracklets[1].lookPlausibility) << "its motion alone proves it already";
+    believeBounces(tracklets, clip, options);
+    EXPECT_EQ(tracklets[1].plausibility == tracklets[1].lookPlausibility, c.believed)
+        << tracklets[1].plausibility << " against its look's " << tracklets[1].lookPlausibility;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rises, BounceBelief,
+                         ::testing::Values(AfterTheBounce{"TheNextHop", nextHop, 16, true},
+                                           AfterTheBounce{"ALiftByHand", lifted, 19, false}),
+                         [](const ::testing::TestParamInfo<AfterTheBounce>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

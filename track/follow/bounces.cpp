@@ -57,6 +57,40 @@ FlightFit fitFlight(const Tracklet& tracklet)
     return fit;
 }
 
+// `tracklet`'s run as a free flight under a known acceleration `gravity` (px a frame
+// squared), as measured on a fall beside it: only where it starts and how fast.
+FlightFit fitFlightUnder(const Tracklet& tracklet, cv::Point2f gravity, float gravityError)
+{
+    FlightFit fit;
+    const std::size_t n = tracklet.centres.size();
+    const int about = tracklet.points[n / 2].frame;
+    std::vector<TimedPoint> lifted = tracklet.centres;
+    for (TimedPoint& point : lifted) {
+        const float t = static_cast<float>(point.frame - about);
+        point.centre -= 0.5f * t * t * gravity;
+    }
+    fit.motion = fitLocalMotion(lifted, 0, n, about);
+    fit.motion.acceleration = gravity;
+    float squares = 0.0f;
+    for (const TimedPoint& point : tracklet.centres) {
+        const cv::Point2f off = fit.motion.at(point.frame) - point.centre;
+        squares += off.dot(off);
+    }
+    fit.rms = std::sqrt(squares / static_cast<float>(n - 2));
+    fit.accelerationError = gravityError;
+    return fit;
+}
+
+// Whether two fitted accelerations are one, within their errors and the spread that
+// perspective and blur give gravity from one flight to the next.
+bool oneGravity(const FlightFit& a, const FlightFit& b, const FollowOptions& options)
+{
+    const float apart = norm(a.motion.acceleration - b.motion.acceleration);
+    const float larger = std::max(norm(a.motion.acceleration), norm(b.motion.acceleration));
+    return apart <= kMeasuredErrors * std::hypot(a.accelerationError, b.accelerationError) +
+                        static_cast<float>(options.gravitySpread) * larger;
+}
+
 // Whether `fit` of `tracklet` is a fall: an acceleration told from none, within the fall
 // angle of straight down, and points on the parabola within the jitter a ball shows.
 bool falls(const FlightFit& fit, const Tracklet& tracklet, const FollowOptions& options)
@@ -95,10 +129,7 @@ bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, co
         meet = norm(fallen.at(frame) - risen.at(frame)) <= linkGate(diameter, speed, ahead, options) &&
                fallen.velocityAt(frame).y > noise && risen.velocityAt(frame).y < -noise;
     }
-    const float apart = norm(fallen.acceleration - risen.acceleration);
-    const float larger = std::max(norm(fallen.acceleration), norm(risen.acceleration));
-    return meet && apart <= kMeasuredErrors * std::hypot(before.accelerationError, after.accelerationError) +
-                                static_cast<float>(options.gravitySpread) * larger;
+    return meet && oneGravity(before, after, options);
 }
 
 } // namespace
@@ -170,17 +201,29 @@ void believeBounces(std::vector<Tracklet>& tracklets, const ClipCandidates& clip
     }
     // The tracklets come by their first frame: those starting just after one ends lie together.
     std::vector<bool> bounces(tracklets.size(), false);
+    // A flight too short or too rough to tell its acceleration from none by itself is one
+    // where it agrees with the gravity of the fall on the other side of the bounce and lies
+    // on a parabola of that gravity.
+    const auto underGravityOf = [&](std::size_t flight, std::size_t fallen, FlightFit& fit) {
+        if (tracklets[flight].points.size() < 4 || !oneGravity(fits[flight], fits[fallen], options))
+            return false;
+        fit = fitFlightUnder(tracklets[flight], fits[fallen].motion.acceleration, fits[fallen].accelerationError);
+        return fit.rms <= jitterAllowance(tracklets[flight].diameter, tracklets[flight].measures.speed, options);
+    };
     for (std::size_t i = 0; i < tracklets.size(); ++i) {
-        if (!fall[i])
-            continue;
         const auto after = std::lower_bound(tracklets.begin(), tracklets.end(), tracklets[i].lastFrame() + 1,
                                             [](const Tracklet& t, int frame) { return t.firstFrame() < frame; });
         for (std::size_t j = static_cast<std::size_t>(after - tracklets.begin());
-             j < tracklets.size() && tracklets[j].firstFrame() <= tracklets[i].lastFrame() + kBounceGapFrames; ++j)
-            if (fall[j] && oneBounce(tracklets[i], fits[i], tracklets[j], fits[j], clip, options)) {
+             j < tracklets.size() && tracklets[j].firstFrame() <= tracklets[i].lastFrame() + kBounceGapFrames; ++j) {
+            FlightFit before = fits[i];
+            FlightFit then = fits[j];
+            const bool flights = (fall[i] && fall[j]) || (fall[i] && underGravityOf(j, i, then)) ||
+                                 (fall[j] && underGravityOf(i, j, before));
+            if (flights && oneBounce(tracklets[i], before, tracklets[j], then, clip, options)) {
                 bounces[i] = true;
                 bounces[j] = true;
             }
+        }
     }
     for (std::size_t i = 0; i < tracklets.size(); ++i) {
         if (!bounces[i] || tracklets[i].plausibility >= tracklets[i].lookPlausibility)

@@ -17,7 +17,8 @@ std::vector<Tracklet> flightsOf(const Tracklet& tracklet, const ClipCandidates& 
 
 // Believes the motion of judged tracklets (in order of their first frame) that are two
 // flights of one bounce: their plausibility becomes what their look alone is worth, and
-// their points are weighed again.
+// their points are weighed again. One of the two may be too short or rough to show its
+// own fall, where it agrees with the other's gravity and lies on a parabola of it.
 void believeBounces(std::vector<Tracklet>& tracklets, const ClipCandidates& clip, const FollowOptions& options);
 
 } // namespace bt

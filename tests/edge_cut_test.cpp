@@ -84,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"WholeBallAtTheEdgeStays", at(299.0f, 120.0f, kBall), cv::Point2f(299.0f, 120.0f)},
         CutCase{"SmallerBallInsideStays", at(200.0f, 120.0f, 24.0f), cv::Point2f(200.0f, 120.0f)}));
 
+TEST(CutBalls, TheSegmentsBallIsTakenFromItsWholeViewsOnly)
+{
+    // Four whole balls, then the ball leaving on the left at 4 px a frame, less of it
+    // showing every frame: had the cut views counted towards the segment's ball, it
+    // would be too small and each placed short of where it is.
+    BallPath path = segmentEndingWith(at(150.0f, 120.0f, kBall));
+    path.points.pop_back();
+    const float centres[] = {18.0f, 14.0f, 10.0f, 6.0f, 2.0f};
+    for (int k = 0; k < 5; ++k) {
+        const float shows = centres[k] + kBall / 2.0f; // from the edge to its right side
+        PathPoint point = at(shows / 2.0f, 120.0f, shows);
+        point.frame = 4 + k;
+        path.points.push_back(point);
+    }
+    const BallPath placed = withCutBallsPlaced(path, kFrame);
+    ASSERT_EQ(placed.points.size(), path.points.size());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_FLOAT_EQ(placed.points[static_cast<std::size_t>(4 + k)].x, centres[k]) << "frame " << 4 + k;
+}
+
 TEST(CutBalls, EachSegmentHasItsOwnBall)
 {
     // A second segment of a ball 24 px across at the right edge: its own size, not cut.

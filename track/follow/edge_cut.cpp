@@ -32,10 +32,20 @@ float placed(float centre, float radius, float shift, int size)
 // widens a ball in flight and not one at rest.
 constexpr int kNearFrames = 10;
 
-// The median diameter of the points of point `i`'s segment within a few frames of it. The
-// points come in frame order, so only those beside it are looked at: a long clip's path
-// has a point on most of its frames.
-float ballNear(const BallPath& path, std::size_t i)
+// Whether the disc of `point` reaches an edge of a `frameSize` frame.
+bool reachesEdge(const PathPoint& point, cv::Size frameSize)
+{
+    const float radius = point.diameter / 2.0f;
+    return point.x - radius <= kEdgeSlack || point.y - radius <= kEdgeSlack ||
+           point.x + radius >= static_cast<float>(frameSize.width - 1) - kEdgeSlack ||
+           point.y + radius >= static_cast<float>(frameSize.height - 1) - kEdgeSlack;
+}
+
+// The median diameter of the points of point `i`'s segment within a few frames of it,
+// of those whole in a `frameSize` frame where there are any: a ball the edge cuts shows
+// smaller than itself. The points come in frame order, so only those beside it are
+// looked at: a long clip's path has a point on most of its frames.
+float ballNear(const BallPath& path, std::size_t i, cv::Size frameSize)
 {
     const PathPoint& at = path.points[i];
     const auto near = [&](std::size_t k) {
@@ -45,9 +55,13 @@ float ballNear(const BallPath& path, std::size_t i)
     while (first > 0 && near(first - 1))
         --first;
     std::vector<float> diameters;
-    for (std::size_t k = first; k < path.points.size() && near(k); ++k)
+    std::vector<float> whole;
+    for (std::size_t k = first; k < path.points.size() && near(k); ++k) {
         diameters.push_back(path.points[k].diameter);
-    return upperMedian(diameters);
+        if (!reachesEdge(path.points[k], frameSize))
+            whole.push_back(path.points[k].diameter);
+    }
+    return upperMedian(whole.empty() ? diameters : whole);
 }
 
 } // namespace
@@ -58,7 +72,7 @@ BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize)
     kept.points.clear();
     for (std::size_t i = 0; i < path.points.size(); ++i) {
         PathPoint point = path.points[i];
-        const float whole = ballNear(path, i);
+        const float whole = ballNear(path, i, frameSize);
         if (point.diameter < whole && frameSize.width > 0 && frameSize.height > 0) {
             const float shift = (whole - point.diameter) / 2.0f;
             point.x = placed(point.x, point.diameter / 2.0f, shift, frameSize.width);

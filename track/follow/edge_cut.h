@@ -10,7 +10,7 @@ namespace bt {
 
 // `path` with each point whose ball reaches the edge of a `frameSize` frame and shows
 // smaller than its segment's ball (the median diameter of the segment's points within ten
-// frames of it) moved out, so that
+// frames of it, of the whole ones where there are any) moved out, so that
 // the segment's ball lies where the far side of what shows is. A point whose ball then
 // has its centre outside the frame shows less than half of itself and is left out.
 BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize);

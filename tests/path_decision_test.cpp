@@ -41,6 +41,7 @@ struct Mover {
     // From this frame on it comes out from behind something on its left, showing 40% of
     // itself, then 55%, 70%, ... until whole; -1 for never.
     int comesOutAt = -1;
+    float grid = 0.0f; // its centres rounded to this step, px, as a scaled-down view finds them; 0: not
 };
 
 // The share of `mover` that shows on `frame`: 1, then falling by 0.15 a frame over its
@@ -82,6 +83,10 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             const bool comingOut = mover.comesOutAt >= 0 && frame >= mover.comesOutAt;
             c.x = at.x + noise(random) + (comingOut ? 1.0f : -1.0f) * (1.0f - shown) * mover.diameter / 2.0f;
             c.y = at.y + noise(random);
+            if (mover.grid > 0.0f) {
+                c.x = mover.grid * std::round(c.x / mover.grid);
+                c.y = mover.grid * std::round(c.y / mover.grid);
+            }
             const float wobble[6] = {0.7f, 0.9f, 1.15f, 1.45f, 1.15f, 0.9f};
             c.diameter = mover.diameter * shown * (mover.sizeWobbles ? wobble[frame % 6] : 1.0f);
             c.length = c.diameter;
@@ -382,6 +387,29 @@ INSTANTIATE_TEST_SUITE_P(Sources, BallAtRest,
                          ::testing::Values(RestCase{"FollowedByItsLook", CandidateSource::Appearance, true},
                                            RestCase{"HoveringInTheMask", CandidateSource::Foreground, false}),
                          [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
+
+TEST(BallAtRest, ASwingDyingOutIsBelievedOnTheGridItsLookIsFoundOn)
+{
+    // A 60 px bob swung in, then swaying 6 px either way every 0.8 s at 30 fps, found by
+    // its look on a view scaled down by two: its centres step by 2 px at a time, as much
+    // as a swing that slow moves in a frame or two.
+    const auto sways = [](int f) {
+        const float t = static_cast<float>(std::max(0, f - 20));
+        return f <= 20 ? cv::Point2f(60.0f + 12.0f * static_cast<float>(f), 350.0f)
+                       : cv::Point2f(300.0f + 6.0f * std::sin(0.26f * t), 350.0f + 0.5f * std::sin(0.314f * t));
+    };
+    Mover swung{sways, 0, 20, 60.0f};
+    Mover swaying{sways, 21, 80, 60.0f};
+    swaying.source = CandidateSource::Appearance;
+    swaying.jitter = 0.0f;
+    swaying.grid = 2.0f;
+    const BallPath path = reportedPath(decidePath(candidateLists(81, {swung, swaying}), FollowOptions()),
+                                       static_cast<float>(kDefaultMinConfidence), cv::Size(640, 480));
+    int swayPoints = 0;
+    for (const PathPoint& point : path.points)
+        swayPoints += point.frame > 20 ? 1 : 0;
+    EXPECT_GE(swayPoints, 57) << "of the 60 frames it sways on";
+}
 
 // Lies still at (300, 350) up to frame 30, then is thrown up and to the right.
 cv::Point2f thrownFromRest(int frame)

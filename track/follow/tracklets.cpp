@@ -1,6 +1,7 @@
 #include "track/follow/tracklets.h"
 
 #include "track/follow/bounces.h"
+#include "track/follow/frame_view.h"
 #include "track/follow/point_distance.h"
 #include "track/follow/upper_median.h"
 
@@ -366,7 +367,14 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     const float jitterPlausibility = residuals.empty() ? 1.0f : ramp(scatter, allowed);
     // And against its own travel: a ball's path wobbles by a small share of how far it
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
-    const float wobbleAllowed = static_cast<float>(options.wobbleSpeedShare) * speed + kWobblePixels;
+    // The appearance pass finds the ball on a view scaled down to a few pixels' radius,
+    // so its centres lie on that view's grid: a slow ball's wobble by half a step of it.
+    const int found = static_cast<int>(n) - foreground;
+    const float grid = 2 * found > static_cast<int>(n)
+                           ? viewScaleFor(diameter / 2.0f, static_cast<float>(options.appearanceViewRadius))
+                           : 0.0f;
+    const float wobbleAllowed =
+        std::max(static_cast<float>(options.wobbleSpeedShare) * speed, grid / 2.0f) + kWobblePixels;
     const bool judgedForWobble = !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom;
     const bool blobs = 2 * (foreground - learned) > static_cast<int>(n);
     const bool hops = judgedForWobble && blobs && hopsAlongAFloor(tracklet, across, upright, allowed, options);

@@ -294,6 +294,18 @@ Mover wobblingHand(int first, int last)
     return m;
 }
 
+// Something of the ball's size and colour after the ball has left, swaying 80 px either
+// way every 40 frames and jerking up and down by 5 px from frame to frame: smooth
+// sideways and straying upright only, as a hopping ball does, but coming back.
+Mover swaying(int first, int last)
+{
+    return Mover{[first](int f) {
+                     const float t = static_cast<float>(f - first);
+                     return cv::Point2f(300.0f + 80.0f * std::sin(0.157f * t), 300.0f + (f % 2 == 0 ? 5.0f : -5.0f));
+                 },
+                 first, last, 60.0f};
+}
+
 // A run on the ball's line, frames `first` to `last`, whose size swings beyond a ball's.
 Mover doubtfulLead(int first, int last)
 {
@@ -343,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its sideways motion stays smooth through every hop: a ball on a floor, not a hand.
         PathCase{"SmallHopsAlongATableAreKept", 40, {Mover{hopping, 0, 39, 100.0f}}, 0.9, 1, -1},
         PathCase{"AHandStrayingBothWaysIsLeftOut", 90, {Mover{thrown, 0, 39}, wobblingHand(45, 89)}, 0.95, 1, -1},
+        PathCase{"SwayingToAndFroIsNoHop", 90, {Mover{thrown, 0, 39, 60.0f}, swaying(50, 79)}, 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

@@ -86,6 +86,9 @@ constexpr int kWobbleJudgedFrom = 7;
 // How much farther a hopping ball strays up and down from a smooth path than sideways:
 // its straying then lies within about 14 degrees of the plumb line.
 constexpr float kHopUpright = 4.0f;
+// The share of its sideways travel by which a run going one way ends farther along: the
+// rest is its centre's jitter from frame to frame.
+constexpr float kOneWayShare = 0.8f;
 // Half of a disc changed, the change's scale being 0..255.
 constexpr float kHalfChanged = 127.5f;
 // The least extent of a slow smooth tracklet, in diameters: less stays in place.
@@ -99,22 +102,25 @@ constexpr std::size_t kStillRunSteps = 5;
 // its height changes sharply there. A hand, a head or leaves wobble both ways. So a run
 // whose centre strays from a smooth path (by `across` sideways and `upright` up and down
 // at its points) within a few degrees of the plumb line, no farther than a ball's jitter
-// allows (`allowed`), and keeps its sideways motion as smooth as a ball's over a diameter
-// or more, hops: it is judged by that sideways motion, and goes somewhere however short
-// its hops.
+// allows (`allowed`), and keeps its sideways motion as smooth as a ball's, one way, over
+// a diameter or more, hops: it is judged by that sideways motion, and goes somewhere
+// however short its hops. A net or a branch swaying comes back.
 bool hopsAlongAFloor(const Tracklet& tracklet, const std::vector<float>& across, const std::vector<float>& upright,
                      float allowed, const FollowOptions& options)
 {
     std::vector<float> sideways;
-    for (std::size_t i = 1; i < tracklet.points.size(); ++i)
-        sideways.push_back(std::abs(tracklet.centres[i].centre.x - tracklet.centres[i - 1].centre.x) /
-                           static_cast<float>(tracklet.points[i].frame - tracklet.points[i - 1].frame));
+    float sidewaysTravel = 0.0f;
+    for (std::size_t i = 1; i < tracklet.points.size(); ++i) {
+        const float step = std::abs(tracklet.centres[i].centre.x - tracklet.centres[i - 1].centre.x);
+        sidewaysTravel += step;
+        sideways.push_back(step / static_cast<float>(tracklet.points[i].frame - tracklet.points[i - 1].frame));
+    }
     const float acrossWobble = upperMedian(across);
     const float uprightWobble = upperMedian(upright);
     const float acrossAllowed = static_cast<float>(options.wobbleSpeedShare) * upperMedian(sideways) + kWobblePixels;
     const float acrossExtent = std::abs(tracklet.centres.back().centre.x - tracklet.centres.front().centre.x);
     return acrossWobble <= acrossAllowed && uprightWobble >= kHopUpright * acrossWobble && uprightWobble <= allowed &&
-           acrossExtent >= tracklet.diameter;
+           acrossExtent >= tracklet.diameter && acrossExtent >= kOneWayShare * sidewaysTravel;
 }
 
 struct Link {

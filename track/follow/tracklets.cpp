@@ -375,8 +375,8 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // goes in a frame; a hand, a head or a shoulder moving about wobbles as much as it goes.
     // The appearance pass finds the ball on a view scaled down to a few pixels' radius,
     // so its centres lie on that view's grid: a slow ball's wobble by half a step of it.
-    const int found = static_cast<int>(n) - foreground;
-    const float grid = 2 * found > static_cast<int>(n)
+    const int byLook = static_cast<int>(n) - foreground;
+    const float grid = 2 * byLook > static_cast<int>(n)
                            ? viewScaleFor(diameter / 2.0f, static_cast<float>(options.appearanceViewRadius))
                            : 0.0f;
     const float wobbleAllowed =
@@ -414,8 +414,7 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // table, which the model has not yet taken into the background where it arrives.
     // Both are what the background model's blobs show; a learned detector's candidates
     // are judged by their own steps.
-    const bool steady = blobs && !residuals.empty() && static_cast<int>(n) >= kWobbleJudgedFrom &&
-                        scatter <= wobbleAllowed;
+    const bool steady = blobs && judgedForWobble && scatter <= wobbleAllowed;
     const bool crosses = steady && extent >= static_cast<float>(options.wanderExtentDiameters) * diameter;
     const bool slow = !crosses && (speed < static_cast<float>(options.stillSpeedDiameters) * diameter || wanders);
     // Nor is one that moves smoothly and goes half its size while the model sees its

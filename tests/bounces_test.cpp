@@ -59,6 +59,22 @@ float dipsSlowly(int f)
     return 400.0f - std::abs(static_cast<float>(f - 12));
 }
 
+// A solid 30 px ball's blob at (`x`, `y`) on frame `f`, added to `clip` and `run`.
+void addBall(ClipCandidates& clip, Tracklet& run, int f, float x, float y)
+{
+    BallCandidate c;
+    c.x = x;
+    c.y = y;
+    c.diameter = 30.0f;
+    c.length = 30.0f;
+    c.solidity = 0.97f;
+    c.motion = 255.0f;
+    c.score = 0.95f;
+    clip.addFrame({c});
+    run.points.push_back(TrackletPoint{f, 0});
+    run.centres.push_back(TimedPoint{f, cv::Point2f(c.x, c.y)});
+}
+
 class RunsAtBounces : public ::testing::TestWithParam<RunShape> {};
 
 TEST_P(RunsAtBounces, AreCutOnlyBetweenTwoFalls)
@@ -66,19 +82,8 @@ TEST_P(RunsAtBounces, AreCutOnlyBetweenTwoFalls)
     const RunShape& shape = GetParam();
     ClipCandidates clip;
     Tracklet run;
-    for (int f = 0; f < 30; ++f) {
-        BallCandidate c;
-        c.x = 100.0f + 3.0f * static_cast<float>(f);
-        c.y = shape.y(f);
-        c.diameter = 30.0f;
-        c.length = 30.0f;
-        c.solidity = 0.97f;
-        c.motion = 255.0f;
-        c.score = 0.95f;
-        clip.addFrame({c});
-        run.points.push_back(TrackletPoint{f, 0});
-        run.centres.push_back(TimedPoint{f, cv::Point2f(c.x, c.y)});
-    }
+    for (int f = 0; f < 30; ++f)
+        addBall(clip, run, f, 100.0f + 3.0f * static_cast<float>(f), shape.y(f));
     std::vector<int> ends;
     const std::vector<Tracklet> pieces = flightsOf(run, clip, FollowOptions());
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
@@ -131,19 +136,8 @@ TEST_P(BounceBelief, ARoughFlightIsBelievedOnlyOnTheGravityOfTheFallBeforeIt)
     std::vector<Tracklet> tracklets(2);
     for (int f = 0; f <= c.last; ++f) {
         const float t = static_cast<float>(f);
-        BallCandidate candidate;
-        candidate.x = 100.0f + 4.0f * t;
-        candidate.y = f <= 11 ? 400.0f - 16.5f * t + 1.5f * t * t
-                              : c.y(t - 11.0f) + (f % 2 == 0 ? 3.5f : -3.5f);
-        candidate.diameter = 30.0f;
-        candidate.length = 30.0f;
-        candidate.solidity = 0.97f;
-        candidate.motion = 255.0f;
-        candidate.score = 0.95f;
-        clip.addFrame({candidate});
-        Tracklet& run = tracklets[f <= 11 ? 0 : 1];
-        run.points.push_back(TrackletPoint{f, 0});
-        run.centres.push_back(TimedPoint{f, cv::Point2f(candidate.x, candidate.y)});
+        const float y = f <= 11 ? 400.0f - 16.5f * t + 1.5f * t * t : c.y(t - 11.0f) + (f % 2 == 0 ? 3.5f : -3.5f);
+        addBall(clip, tracklets[f <= 11 ? 0 : 1], f, 100.0f + 4.0f * t, y);
     }
     const FollowOptions options;
     for (Tracklet& run : tracklets)

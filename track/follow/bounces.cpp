@@ -29,17 +29,27 @@ struct FlightFit {
     float rms = 0.0f;               // px
 };
 
+// How far `tracklet`'s points lie from `motion`, px: the root of their mean square, over
+// the points left beyond the `fitted` terms of each axis.
+float rmsOff(const LocalMotion& motion, const Tracklet& tracklet, std::size_t fitted)
+{
+    float squares = 0.0f;
+    for (const TimedPoint& point : tracklet.centres) {
+        const cv::Point2f off = motion.at(point.frame) - point.centre;
+        squares += off.dot(off);
+    }
+    return std::sqrt(squares / static_cast<float>(tracklet.centres.size() - fitted));
+}
+
 FlightFit fitFlight(const Tracklet& tracklet)
 {
     FlightFit fit;
     const std::size_t n = tracklet.centres.size();
     const int about = tracklet.points[n / 2].frame;
     fit.motion = fitLocalMotion(tracklet.centres, 0, n, about);
+    fit.rms = rmsOff(fit.motion, tracklet, 3);
     double sums[5] = {0, 0, 0, 0, 0}; // of the powers of the time about `about`
-    float squares = 0.0f;
     for (const TimedPoint& point : tracklet.centres) {
-        const cv::Point2f off = fit.motion.at(point.frame) - point.centre;
-        squares += off.dot(off);
         const double t = point.frame - about;
         double power = 1.0;
         for (double& sum : sums) {
@@ -47,7 +57,6 @@ FlightFit fitFlight(const Tracklet& tracklet)
             power *= t;
         }
     }
-    fit.rms = std::sqrt(squares / static_cast<float>(n - 3));
     const cv::Matx33d normal(sums[0], sums[1], sums[2], sums[1], sums[2], sums[3], sums[2], sums[3], sums[4]);
     cv::Matx33d inverse;
     if (cv::invert(normal, inverse, cv::DECOMP_LU) == 0.0)
@@ -71,12 +80,7 @@ FlightFit fitFlightUnder(const Tracklet& tracklet, cv::Point2f gravity, float gr
     }
     fit.motion = fitLocalMotion(lifted, 0, n, about);
     fit.motion.acceleration = gravity;
-    float squares = 0.0f;
-    for (const TimedPoint& point : tracklet.centres) {
-        const cv::Point2f off = fit.motion.at(point.frame) - point.centre;
-        squares += off.dot(off);
-    }
-    fit.rms = std::sqrt(squares / static_cast<float>(n - 2));
+    fit.rms = rmsOff(fit.motion, tracklet, 2);
     fit.accelerationError = gravityError;
     return fit;
 }

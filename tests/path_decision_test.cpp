@@ -572,6 +572,33 @@ TEST(PathJoins, TheBallFoundTwiceOverManyFramesIsOnePath)
     EXPECT_LT(learned.points.size(), 40u);
 }
 
+TEST(PathJoins, ASlowBallsCrescentsDoNotCrowdOutItsWholeLook)
+{
+    // A ball 60 px across rolls 5 px a frame. The background model shows only the crescent
+    // it uncovers from frame 5 to 11 (0.8 of a radius ahead of its centre, 27 px across),
+    // then more of it until its whole blob from frame 14 on; the blobs link into one run.
+    // The appearance pass holds its whole look from frame 0 to 20, trailing the centre by
+    // 0.3 of a radius. The crescents are not reported, so the run they start must not buy
+    // those frames from the look that has the ball there.
+    const auto rolling = [](float ahead) {
+        return [ahead](int f) { return cv::Point2f(200.0f + 5.0f * static_cast<float>(f) + ahead, 300.0f); };
+    };
+    std::vector<Mover> movers{{rolling(24.0f), 5, 11, 27.0f},
+                              {rolling(15.0f), 12, 12, 36.0f},
+                              {rolling(6.0f), 13, 13, 48.0f},
+                              {rolling(0.0f), 14, 40, 60.0f},
+                              {rolling(-9.0f), 0, 20, 60.0f}};
+    movers.back().source = CandidateSource::Appearance;
+    for (Mover& mover : movers)
+        mover.jitter = 0.3f;
+    const BallPath path = decidePath(candidateLists(41, movers), FollowOptions());
+    ASSERT_FALSE(path.points.empty());
+    EXPECT_EQ(path.points.front().frame, 0) << "the ball's look before its blobs are whole";
+    EXPECT_EQ(path.points.back().frame, 40);
+    for (const PathPoint& point : path.points)
+        EXPECT_LE(std::abs(point.x - rolling(0.0f)(point.frame).x), 15.0f) << "frame " << point.frame << " is a crescent";
+}
+
 TEST(PathHints, BallAtPutsThePathOnTheBallItNames)
 {
     const std::vector<Mover> movers = twins();

@@ -95,6 +95,8 @@ constexpr float kHalfChanged = 127.5f;
 constexpr float kSwingExtentDiameters = 0.5f;
 // Points apart over which a tracklet's travel is measured for wandering.
 constexpr std::size_t kTravelSteps = 3;
+// Fewest partial views in a row at a run's end that are judged apart from it.
+constexpr std::size_t kLeastPartialPoints = 2;
 // Steps over which the ball's speed is averaged to tell whether it is at rest.
 constexpr std::size_t kStillRunSteps = 5;
 
@@ -229,6 +231,42 @@ LocalMotion startMotion(const Tracklet& tracklet, std::size_t from)
     return fitLocalMotion(tracklet.centres, from, std::min(n, from + kFitPoints), tracklet.points[from].frame);
 }
 
+// A run's first and last points that show only part of its ball (entering the picture,
+// the crescent a slow ball uncovered): smaller than its ball by more than a ball's size
+// changes from frame to frame. The path reports none of them at a segment's ends, so they
+// are judged apart from the whole views: counted with them, they would buy the run frames
+// it does not report, from a run that has the whole ball there.
+void splitPartialEnds(Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options,
+                      std::vector<Tracklet>& pieces)
+{
+    const std::size_t n = tracklet.points.size();
+    std::vector<float> diameters;
+    for (const TrackletPoint& point : tracklet.points)
+        diameters.push_back(candidateOf(clip, point).diameter);
+    const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
+    std::size_t first = 0;
+    while (first < n && diameters[first] < partial)
+        ++first;
+    std::size_t last = n;
+    while (last > first && diameters[last - 1] < partial)
+        --last;
+    // One smaller blob is the mask's own noise (a blob that lost an edge to the threshold);
+    // a ball entering the picture or uncovering crescents shows part of itself for frames.
+    if (first < kLeastPartialPoints)
+        first = 0;
+    if (n - last < kLeastPartialPoints)
+        last = n;
+    if (first == n || (first == 0 && last == n)) {
+        pieces.push_back(std::move(tracklet));
+        return;
+    }
+    if (first > 0)
+        pieces.push_back(pieceOf(tracklet, 0, first));
+    pieces.push_back(pieceOf(tracklet, first, last));
+    if (last < n)
+        pieces.push_back(pieceOf(tracklet, last, n));
+}
+
 std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options)
 {
     std::vector<Tracklet> open;
@@ -304,8 +342,11 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
     std::vector<Tracklet> pieces;
     for (Tracklet& tracklet : flights)
         splitAtRest(tracklet, clip, options, pieces);
+    std::vector<Tracklet> wholes;
+    for (Tracklet& tracklet : pieces)
+        splitPartialEnds(tracklet, clip, options, wholes);
     std::vector<Tracklet> kept;
-    for (Tracklet& tracklet : pieces) {
+    for (Tracklet& tracklet : wholes) {
         if (static_cast<int>(tracklet.points.size()) < std::max(1, options.minTrackletPoints))
             continue;
         judgeTracklet(tracklet, clip, options);

@@ -52,11 +52,13 @@ double videoFrameRate(const FeatureSettings& features, const VideoTiming& timing
     return features.frameRate.value_or(25.0);
 }
 
-// What follow mode is told beyond the classic settings: its tuning, the user's hints and
-// the least confidence reported.
-FollowChoices followChoices(const FeatureSettings& features)
+// What follow mode is told beyond the classic settings: its tuning, the user's hints, the
+// least confidence reported and the rate of the frames' times (the setting's when given,
+// as the outputs' times are).
+FollowChoices followChoices(const FeatureSettings& features, const VideoTiming& timing)
 {
     FollowChoices choices;
+    choices.frameRate = features.frameRate.value_or(timing.nominalFrameRate);
     choices.options = features.followOptions;
     choices.minConfidence = static_cast<float>(features.minConfidence);
     choices.extension = makeAppearanceExtension(choices.options);
@@ -86,10 +88,10 @@ std::shared_ptr<LearnedDetector> makeLearnedDetector(const FeatureSettings& feat
 }
 
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features,
-                                         const std::string& videoPath)
+                                         const std::string& videoPath, const VideoTiming& timing)
 {
     if (features.tracking == TrackingMode::Follow) {
-        FollowChoices choices = followChoices(features);
+        FollowChoices choices = followChoices(features, timing);
         choices.extension->prepare(videoPath);
         if (features.detector == DetectorKind::Learned)
             choices.detector = makeLearnedDetector(features);

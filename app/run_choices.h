@@ -22,10 +22,10 @@ struct VideoTiming {
 // the model is missing, does not match its hash file or cannot be run.
 std::shared_ptr<LearnedDetector> makeLearnedDetector(const FeatureSettings& features);
 
-// The tracker of the mode the settings name, for a run over `videoPath`; throws
-// SettingsError as makeLearnedDetector.
+// The tracker of the mode the settings name, for a run over `videoPath` of `timing`;
+// throws SettingsError as makeLearnedDetector.
 std::unique_ptr<BallTracker> makeTracker(const TrackerSettings& settings, const FeatureSettings& features,
-                                         const std::string& videoPath);
+                                         const std::string& videoPath, const VideoTiming& timing);
 
 // Every output the settings ask for, in the order they are finished: the report, the
 // points file (debug), the trail, the snapshots (debug), then the opt-in outputs.

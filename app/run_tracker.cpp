@@ -202,7 +202,7 @@ int runTracker(int argc, const char* const argv[], std::ostream& out, std::ostre
     // A model the learned detector cannot use is a setting's fault, found before any output.
     std::unique_ptr<BallTracker> tracker;
     try {
-        tracker = makeTracker(settings, features, videoPath);
+        tracker = makeTracker(settings, features, videoPath, VideoTiming{video.nominalFrameRate()});
     } catch (const SettingsError& error) {
         err << "Error: setting \"" << error.key << "\": " << error.what() << std::endl;
         return kExitBadSetting;

@@ -88,9 +88,14 @@ public:
     BallCandidate* candidate(int frame, std::size_t slot);
     // Candidates over all frames.
     std::size_t candidateCount() const;
+    // Frames a second of the clip's time, 0 when unknown: what turns a motion in pixels a
+    // frame into one the ball's physics bounds.
+    double frameRate() const { return frameRate_; }
+    void setFrameRate(double rate) { frameRate_ = rate; }
 
 private:
     std::vector<FrameCandidates> frames_;
+    double frameRate_ = 0.0;
     FrameCandidates none_; // what frame() gives outside the clip
 };
 

@@ -103,7 +103,10 @@ void writeCandidateFile(std::ostream& out, const ClipCandidates& clip)
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.precision(7);
-    text << "frames," << clip.frameCount() << "\n" << kHeader << "\n";
+    text << "frames," << clip.frameCount();
+    if (clip.frameRate() > 0.0)
+        text << ',' << clip.frameRate();
+    text << "\n" << kHeader << "\n";
     for (int frame = 0; frame < clip.frameCount(); ++frame)
         for (const BallCandidate& c : clip.frame(frame))
             text << frame << ',' << c.x << ',' << c.y << ',' << c.diameter << ',' << c.length << ',' << c.angle
@@ -119,11 +122,14 @@ ClipCandidates readCandidateFile(std::istream& in)
     if (!std::getline(in, line))
         fail(1, "empty file");
     const std::vector<std::string> first = split(withoutCarriageReturn(line));
-    if (first.size() != 2 || first[0] != "frames")
-        fail(1, "expected \"frames,N\"");
+    if (first.size() < 2 || first.size() > 3 || first[0] != "frames")
+        fail(1, "expected \"frames,N\" or \"frames,N,RATE\"");
     const double frames = number(first[1], 1);
     if (frames < 0.0 || frames != std::floor(frames) || frames > 1e7)
         fail(1, "the frame count must be a whole number");
+    const double rate = first.size() == 3 ? number(first[2], 1) : 0.0;
+    if (first.size() == 3 && !(rate > 0.0 && rate <= 1e6))
+        fail(1, "the frame rate must be a positive number of frames a second");
     if (!std::getline(in, line))
         fail(2, std::string("expected the header \"") + kHeader + "\"");
     line = withoutCarriageReturn(line);
@@ -166,6 +172,7 @@ ClipCandidates readCandidateFile(std::istream& in)
         byFrame[static_cast<std::size_t>(frame)].push_back(c);
     }
     ClipCandidates clip;
+    clip.setFrameRate(rate);
     for (const FrameCandidates& candidates : byFrame)
         clip.addFrame(candidates);
     return clip;

@@ -1,10 +1,11 @@
 // A clip's candidates as a text file, so that the path decision can be replayed without
 // the video:
 //
-//   frames,N
+//   frames,N[,RATE]
 //   frame,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,red,source,outer
 //   12,301.5,88.25,24,31.5,0.52,21,0.97,241.2,0.05,255,0.9,30,120,200,foreground,0
 //
+// RATE is the clip's frames a second, left out where it is unknown (and read as 0).
 // `ring` and `outer` hold the eighths of the ring and the outer ring in four bits each, as
 // decimal numbers. A file without `outer` (its header ending at `source`) is read with the
 // outer ring unknown.

@@ -44,6 +44,8 @@ std::vector<Entry> entries()
         {{"jitter diameter share", "scatter about a smooth motion, share of the diameter"}, &FollowOptions::jitterDiameterShare},
         {{"surround share", "share of the ring around the ball moving too, up to which it flies free"}, &FollowOptions::surroundShare},
         {{"outer surround share", "share of the ring out to two diameters moving too, up to which the ball is clear of larger movers"}, &FollowOptions::outerSurroundShare},
+        {{"free fall points", "points of a free fall from which the ring around it is not judged"}, &FollowOptions::freeFallPoints},
+        {{"free fall diameters", "least acceleration of that fall, the ball's diameters a second squared"}, &FollowOptions::freeFallDiameters},
         {{"wobble speed share", "scatter about a smooth motion, share of a frame's travel"}, &FollowOptions::wobbleSpeedShare},
         {{"bounce speed diameters", "least speed into and out of a bounce, diameters a frame"}, &FollowOptions::bounceSpeedDiameters},
         {{"gravity spread", "share by which two flights' gravity may differ"}, &FollowOptions::gravitySpread},

@@ -67,6 +67,16 @@ struct FollowOptions {
     // hand, an arm or a body around a part of it moves there, the scene behind a ball in
     // flight, rolling or swinging does not.
     double outerSurroundShare = 0.06;
+    // Unless it falls freely for this many points or more: nothing held by a hand or hung
+    // from a rim falls at one downward acceleration that long (a quarter of a second at
+    // 30 fps, as long as a ball takes to fall 30 cm from rest), and the inner ring is not
+    // judged. The acceleration must be a ball's: g over its size is 41 diameters a second
+    // squared for a basketball (24 cm, the largest ball thrown by hand), 245 for a
+    // table-tennis ball; at least this many allows for a diameter measured a quarter too
+    // large. A walker's head bobs at about 6. The outer ring is still judged: a body
+    // falling with its head in a jump has the rest of it out there.
+    int freeFallPoints = 8;
+    double freeFallDiameters = 30.0;
 
     // A bounce: the ball falls into it and rises out of it faster than this many
     // diameters a frame (more than the centre's noise from frame to frame). Two flights

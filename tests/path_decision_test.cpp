@@ -35,7 +35,8 @@ struct Mover {
     float jitter = 0.5f;                                  // px of noise on its centre
     std::uint8_t colour[3] = {40, 120, 220};
     bool sizeWobbles = false; // its size swings to half again and back every six frames
-    std::uint32_t outerSectors = 0; // what moves in the outer ring around it, as candidates keep it
+    std::uint32_t ringSectors = 0;  // what moves in the ring around it, as candidates keep it
+    std::uint32_t outerSectors = 0; // and in the outer ring
     int hidesOver = 0; // over its last frames it goes behind something on its right, a share at a time
     float motion = 255.0f; // how much of its inside the background model sees change
     // From this frame on it comes out from behind something on its left, showing 40% of
@@ -95,6 +96,9 @@ ClipCandidates candidateLists(int frames, const std::vector<Mover>& movers, unsi
             c.motion = mover.motion;
             c.score = 0.95f;
             c.source = mover.source;
+            c.ringSectors = mover.ringSectors;
+            for (int k = 0; k < kRingSectors; ++k)
+                c.surround += ringShare(c, k) / kRingSectors;
             c.outerSectors = mover.outerSectors;
             std::copy(std::begin(mover.colour), std::end(mover.colour), std::begin(c.colour));
             candidates.push_back(c);
@@ -599,6 +603,54 @@ TEST(PathJoins, ASlowBallsCrescentsDoNotCrowdOutItsWholeLook)
         EXPECT_LE(std::abs(point.x - rolling(0.0f)(point.frame).x), 15.0f) << "frame " << point.frame << " is a crescent";
 }
 
+struct FallCase {
+    const char* name;
+    float gravity;         // px a frame squared, on a ball 30 px across
+    double frameRate;      // of the clip, 0 for unknown
+    std::uint32_t outer;   // what moves in the outer ring
+    bool reported;
+};
+
+class FreeFall : public ::testing::TestWithParam<FallCase> {};
+
+TEST_P(FreeFall, AFallAtABallsGravityIsNoPartOfWhatMovesRightAroundIt)
+{
+    // Fifteen frames of a flight, a fifth of the ring around the ball moving on every
+    // frame: lines drawn on the picture that move with it, or a hand around it.
+    const FallCase& c = GetParam();
+    Mover ball{[&c](int f) {
+                   const float t = static_cast<float>(f);
+                   return cv::Point2f(100.0f + 8.0f * t, 300.0f - 7.5f * c.gravity * t + 0.5f * c.gravity * t * t);
+               },
+               0, 14, 30.0f};
+    ball.ringSectors = 0x33333333u;
+    ball.outerSectors = c.outer;
+    ClipCandidates clip = candidateLists(15, {ball});
+    clip.setFrameRate(c.frameRate);
+    const BallPath path = decidePath(clip, FollowOptions());
+    if (!c.reported) {
+        EXPECT_TRUE(path.points.empty()) << path.points.size() << " points";
+        return;
+    }
+    EXPECT_GE(path.points.size(), 12u);
+    for (const PathPoint& point : path.points)
+        EXPECT_LT(std::hypot(point.x - ball.at(point.frame).x, point.y - ball.at(point.frame).y), 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rings, FreeFall,
+    ::testing::Values(
+        // 4 px a frame squared at 30 fps: 120 diameters a second squared, a tennis ball's fall.
+        FallCase{"ATennisBallsFall", 4.0f, 30.0, 0u, true},
+        // The same pixels a frame at 8 fps: 8.5 diameters a second squared, slower than any ball.
+        FallCase{"TheSameStepsAtEightFramesASecond", 4.0f, 8.0, 0u, false},
+        // A walker's head bobbing, 6 diameters a second squared.
+        FallCase{"AWalkersBob", 0.2f, 30.0, 0u, false},
+        FallCase{"FrameRateUnknown", 4.0f, 0.0, 0u, false},
+        // Farther out a body falls with it in a jump.
+        FallCase{"ABodyAroundIt", 4.0f, 30.0, 0xAAAAAAAAu, false}),
+    [](const ::testing::TestParamInfo<FallCase>& info) { return std::string(info.param.name); });
+
 TEST(PathHints, BallAtPutsThePathOnTheBallItNames)
 {
     const std::vector<Mover> movers = twins();
@@ -737,10 +789,12 @@ TEST(CandidateFile, WritesAndReadsBackEveryMeasure)
     odd.colour[2] = 255;
     odd.source = CandidateSource::Appearance;
     clip.addToFrame(4, odd);
+    clip.setFrameRate(29.97);
     std::stringstream file;
     writeCandidateFile(file, clip);
     const ClipCandidates back = readCandidateFile(file);
     ASSERT_EQ(back.frameCount(), 5);
+    EXPECT_DOUBLE_EQ(back.frameRate(), 29.97);
     EXPECT_TRUE(back.frame(0).empty());
     ASSERT_EQ(back.frame(4).size(), 1u);
     const BallCandidate& read = back.frame(4)[0];
@@ -782,6 +836,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Empty", "", "line 1: empty file"},
         BadFile{"NoFrameCount", "frame,x\n", "line 1: expected \"frames,N\""},
         BadFile{"WrongHeader", "frames,3\nframe,x,y\n", "line 2: expected the header"},
+        BadFile{"NoFrameRate", "frames,3,0\n", "line 1: the frame rate must be a positive number"},
+        BadFile{"FieldAfterTheFrameRate", "frames,3,30,1\n", "line 1: expected \"frames,N\""},
         BadFile{"FrameOutsideTheClip",
                 "frames,3\nframe,x,y,diameter,length,angle,extent,solidity,motion,surround,ring,score,blue,green,"
                 "red,source\n3,1,1,10,10,0,9,1,255,0,0,1,0,0,0,foreground\n",
@@ -820,6 +876,7 @@ TEST(CandidateFile, AFileFromBeforeTheOuterRingReadsWithItUnknown)
     ASSERT_EQ(clip.frame(1).size(), 1u);
     EXPECT_EQ(clip.frame(1)[0].ringSectors, 4660u);
     EXPECT_EQ(clip.frame(1)[0].outerSectors, 0u);
+    EXPECT_EQ(clip.frameRate(), 0.0) << "a file without the clip's frame rate leaves it unknown";
 }
 
 TEST(CandidateFile, HeaderConstantMatchesTheWriter)
@@ -837,7 +894,8 @@ TEST(RecordedCandidates, ReplayGivesTheRunsOwnPath)
     // the points the run reported.
     TempDir dir;
     const std::string clip = dir.file("clip.avi");
-    makeClip(clip, {"frames=60", "path=bounce", "launch_x=40", "launch_y=60", "vx=180", "vy=0", "gravity=900"});
+    makeClip(clip, {"frames=60", "fps=30", "path=bounce", "launch_x=40", "launch_y=60", "vx=180", "vy=0",
+                    "gravity=900"});
     writeFile(dir.file("tracker config.txt"), "tracking=follow\ntrack file=true\ndebug=true\n");
     const ProcessResult run = runTracker(clip, dir.path());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -845,6 +903,7 @@ TEST(RecordedCandidates, ReplayGivesTheRunsOwnPath)
     ASSERT_TRUE(recorded.good());
     const ClipCandidates candidates = readCandidateFile(recorded);
     EXPECT_EQ(candidates.frameCount(), 60);
+    EXPECT_DOUBLE_EQ(candidates.frameRate(), 30.0) << "the clip's own rate, which the ball's gravity is told by";
     const BallPath path =
         reportedPath(decidePath(candidates, FollowOptions()), static_cast<float>(kDefaultMinConfidence), cv::Size());
     std::ifstream track(dir.file("track.csv"));

@@ -105,12 +105,6 @@ bool falls(const FlightFit& fit, const Tracklet& tracklet, const FollowOptions& 
            fit.rms <= jitterAllowance(tracklet.diameter, tracklet.measures.speed, options);
 }
 
-// Whether judged `tracklet` is a fall: four points at least, three always fit a parabola.
-bool isFall(const Tracklet& tracklet, const FollowOptions& options)
-{
-    return tracklet.points.size() >= 4 && falls(fitFlight(tracklet), tracklet, options);
-}
-
 // Whether falls `a` and `b` (fitted as `before` and `after`) are one bounce: `b` starts
 // within a few frames of `a`'s end, the ball of about one size and colour; their
 // parabolas meet, the ball falling into the floor there and rising out of it, each faster
@@ -137,6 +131,20 @@ bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, co
 }
 
 } // namespace
+
+bool isFall(const Tracklet& tracklet, const FollowOptions& options)
+{
+    return fallAcceleration(tracklet, options) > 0.0f;
+}
+
+float fallAcceleration(const Tracklet& tracklet, const FollowOptions& options)
+{
+    // Four points at least: three always fit a parabola.
+    if (tracklet.points.size() < 4)
+        return 0.0f;
+    const FlightFit fit = fitFlight(tracklet);
+    return falls(fit, tracklet, options) ? norm(fit.motion.acceleration) : 0.0f;
+}
 
 // A ball under gravity alone never turns from falling to rising; where it does, something
 // stopped it (a floor, a table, a hand), and the flights either side are judged apart,

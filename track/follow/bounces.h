@@ -10,6 +10,13 @@
 
 namespace bt {
 
+// Whether `tracklet`, with its diameter and speed measured, is a fall: four points or more
+// on one parabola, within the jitter a ball shows, whose acceleration is told from none
+// and points within a few degrees of straight down.
+bool isFall(const Tracklet& tracklet, const FollowOptions& options);
+// The acceleration of that fall, px a frame squared; 0 when `tracklet` is no fall.
+float fallAcceleration(const Tracklet& tracklet, const FollowOptions& options);
+
 // The flights of `tracklet`: its pieces cut after each point where the ball, falling,
 // turns to rise within a frame, between two pieces that each fall; none when there is no
 // such point.

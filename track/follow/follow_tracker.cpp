@@ -30,6 +30,7 @@ public:
         : stage_(makeFollowStage(settings)), finder_(settings, choices.options), choices_(choices),
           minContour_(settings.minContour)
     {
+        clip_.setFrameRate(choices.frameRate);
     }
 
     TrackStep update(const FrameDetection& detection, TrackHooks& hooks) override

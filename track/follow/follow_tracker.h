@@ -22,6 +22,7 @@ struct FollowChoices {
     FollowOptions options;
     PathHints hints;
     float minConfidence = 0.0f;            // points below it are not reported
+    double frameRate = 0.0;                // the clip's frames a second, 0 when unknown
     std::shared_ptr<PathExtension> extension; // null: no appearance pass
     std::shared_ptr<LearnedDetector> detector; // null: the background model's blobs
 };

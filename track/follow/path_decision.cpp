@@ -249,6 +249,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
 ClipCandidates applyHints(const ClipCandidates& clip, const PathHints& hints)
 {
     ClipCandidates hinted;
+    hinted.setFrameRate(clip.frameRate());
     for (int frame = 0; frame < clip.frameCount(); ++frame) {
         FrameCandidates kept;
         for (const BallCandidate& c : clip.frame(frame)) {

@@ -231,6 +231,20 @@ LocalMotion startMotion(const Tracklet& tracklet, std::size_t from)
     return fitLocalMotion(tracklet.centres, from, std::min(n, from + kFitPoints), tracklet.points[from].frame);
 }
 
+namespace {
+
+// Whether judged `tracklet` falls freely over `freeFallPoints` or more, at an acceleration
+// of at least `freeFallDiameters` of its ball's diameter a second squared; never where
+// the clip's frame rate is unknown.
+bool fallsLikeABall(const Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options)
+{
+    const double rate = clip.frameRate();
+    if (rate <= 0.0 || static_cast<int>(tracklet.points.size()) < std::max(4, options.freeFallPoints))
+        return false;
+    const double perSecond = static_cast<double>(fallAcceleration(tracklet, options)) * rate * rate;
+    return perSecond > 0.0 && perSecond >= options.freeFallDiameters * static_cast<double>(tracklet.diameter);
+}
+
 // A run's first and last points that show only part of its ball (entering the picture,
 // the crescent a slow ball uncovered): smaller than its ball by more than a ball's size
 // changes from frame to frame. The path reports none of them at a segment's ends, so they
@@ -266,6 +280,8 @@ void splitPartialEnds(Tracklet& tracklet, const ClipCandidates& clip, const Foll
     if (last < n)
         pieces.push_back(pieceOf(tracklet, last, n));
 }
+
+} // namespace
 
 std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options)
 {
@@ -469,16 +485,21 @@ void judgeTracklet(Tracklet& tracklet, const ClipCandidates& clip, const FollowO
     // A ball flies free: the ring around it is background. A part of a larger mover (an
     // arm, a body, a swinging net, leaves) has the rest of that mover around it.
     const float surround = upperMedian(surrounds);
-    const float freePlausibility = ramp(surround, static_cast<float>(options.surroundShare));
     // Out to two diameters as well: a part of a hand, an arm or a body has the rest of it
     // there, while a ball in flight, rolling or swinging has the scene behind it.
     const float outer = upperMedian(outers);
+    tracklet.measures = TrackletMeasures{spread, scatter, speed, extent, change, surround, outer};
+    // Unless it falls freely for long, at a ball's gravity: nothing held by a hand or hung
+    // from a rim falls so. Then what moves right around it (the ball's own trail merged
+    // with lines drawn on the picture, a shadow passing) says nothing against it; farther
+    // out, a body falling with its head in a jump still has the rest of it.
+    const bool fallsFreely = fallsLikeABall(tracklet, clip, options);
+    const float freePlausibility = fallsFreely ? 1.0f : ramp(surround, static_cast<float>(options.surroundShare));
     const float clearPlausibility = ramp(outer, static_cast<float>(options.outerSurroundShare));
     // Three points always fit a parabola: a short tracklet has shown little of a ball's motion.
     const float lengthPlausibility =
         1.0f - std::exp(-static_cast<float>(std::max(0, static_cast<int>(n) - 2)) / kProvenPoints);
 
-    tracklet.measures = TrackletMeasures{spread, scatter, speed, extent, change, surround, outer};
     tracklet.lookPlausibility = sizePlausibility * freePlausibility * clearPlausibility;
     tracklet.plausibility =
         tracklet.lookPlausibility * jitterPlausibility * wobblePlausibility * placePlausibility * lengthPlausibility;

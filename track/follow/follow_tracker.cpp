@@ -1,6 +1,7 @@
 #include "track/follow/follow_tracker.h"
 
 #include "detect/ball_measure_queue.h"
+#include "detect/warm_up_motion.h"
 #include "track/follow/candidate_finder.h"
 #include "track/follow/edge_cut.h"
 #include "track/follow/follow_stage.h"
@@ -27,8 +28,8 @@ constexpr int kExtensionRounds = 3;
 class FollowTracker : public BallTracker {
 public:
     FollowTracker(const TrackerSettings& settings, const FollowChoices& choices)
-        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), choices_(choices),
-          minContour_(settings.minContour)
+        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), warmUp_(settings.gauss),
+          choices_(choices), minContour_(settings.minContour)
     {
         clip_.setFrameRate(choices.frameRate);
     }
@@ -55,6 +56,11 @@ public:
                 measures_.add(clip_.frameCount(), slot, detection.frame, box);
         }
         clip_.addFrame(candidates);
+        // The background model shows nothing on its first frames; what moved there is
+        // told once the frame after it has been read.
+        for (const FrameDetection& early : warmUp_.push(detection.frameIndex, detection.frame))
+            for (const BallCandidate& candidate : finder_.find(early))
+                clip_.addToFrame(early.frameIndex, candidate);
         return TrackStep::Continue;
     }
 
@@ -146,6 +152,7 @@ private:
 
     std::unique_ptr<BallTracker> stage_;
     CandidateFinder finder_;
+    WarmUpMotion warmUp_;
     BallMeasureQueue measures_;
     FollowChoices choices_;
     ClipCandidates clip_;

@@ -21,14 +21,10 @@ WarmUpMotion::WarmUpMotion(int gauss) : kernelSize_(gauss, gauss) {}
 
 void WarmUpMotion::release()
 {
-    for (cv::Mat* image : {&first_, &judged_, &latest_, &lastMoved_, &moved_, &firstToLatest_, &band_, &squares_,
+    for (cv::Mat* image : {&first_, &judged_, &latest_, &lastMoved_, &moved_, &mask_, &cleaned_, &band_, &squares_,
                            &sum_})
         image->release();
-    for (Masks& masks : masks_) {
-        masks.mask.release();
-        masks.cleaned.release();
-        Contours().swap(masks.contours);
-    }
+    Contours().swap(contours_);
 }
 
 void WarmUpMotion::differs(const cv::Mat& a, const cv::Mat& b, cv::Mat& moved)
@@ -47,49 +43,44 @@ void WarmUpMotion::differs(const cv::Mat& a, const cv::Mat& b, cv::Mat& moved)
     }
 }
 
-FrameDetection WarmUpMotion::detect(int index, const cv::Mat& judged, const cv::Mat& moved, const cv::Mat& alsoMoved,
-                                    Masks& into)
+void WarmUpMotion::detect(int index, const cv::Mat& judged, const cv::Mat& alsoMoved, const Found& found)
 {
-    cv::bitwise_and(moved, alsoMoved, into.mask);
-    cv::GaussianBlur(into.mask, into.cleaned, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
-    cv::findContours(into.cleaned, into.contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
-    return FrameDetection{index, judged, into.mask, into.mask, into.cleaned, into.contours};
+    cv::bitwise_and(mask_, alsoMoved, mask_);
+    cv::GaussianBlur(mask_, cleaned_, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    cv::findContours(cleaned_, contours_, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
+    found(FrameDetection{index, judged, mask_, mask_, cleaned_, contours_});
 }
 
-std::vector<FrameDetection> WarmUpMotion::push(int frameIndex, const cv::Mat& frame)
+void WarmUpMotion::push(int frameIndex, const cv::Mat& frame, const Found& found)
 {
     // Past the blind frames, or read out of order: nothing more to judge.
     if (frameIndex > kBlindFrames || frameIndex != lastIndex_ + 1) {
         release();
         lastIndex_ = frameIndex > kBlindFrames ? frameIndex : -1;
-        return {};
+        return;
     }
     lastIndex_ = frameIndex;
-    if (frameIndex > 2)
-        first_.release();
-    // A new image each time: the records handed out last time keep theirs until now.
     cv::Mat current;
     cv::GaussianBlur(frame, current, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
-    const cv::Mat before = latest_;
+    judged_ = latest_;
     latest_ = current;
-    if (frameIndex == 0) {
-        first_ = current;
-        return {};
-    }
+    if (frameIndex == 0)
+        return;
     // The change from one frame to the next shows the ball where it was and where it is:
     // on the frame between two changes, it is where both show it.
-    differs(before, current, moved_);
-    std::vector<FrameDetection> found;
-    if (frameIndex >= 2) {
+    differs(judged_, latest_, moved_);
+    if (frameIndex == 1) {
+        first_ = judged_;
+    } else {
         if (frameIndex == 2) {
-            differs(first_, current, firstToLatest_);
-            found.push_back(detect(0, first_, lastMoved_, firstToLatest_, masks_[1]));
+            differs(first_, latest_, mask_);
+            detect(0, first_, lastMoved_, found);
+            first_.release();
         }
-        judged_ = before;
-        found.push_back(detect(frameIndex - 1, judged_, lastMoved_, moved_, masks_[0]));
+        lastMoved_.copyTo(mask_);
+        detect(frameIndex - 1, judged_, moved_, found);
     }
     std::swap(lastMoved_, moved_);
-    return found;
 }
 
 } // namespace bt

@@ -9,8 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include <array>
-#include <vector>
+#include <functional>
 
 namespace bt {
 
@@ -23,27 +22,22 @@ public:
     // `gauss` is the side of the blur kernels, as the background model's extraction uses.
     explicit WarmUpMotion(int gauss);
 
-    // Takes frame `frameIndex` (read in order from 0) and gives the detections of the
-    // blind frames it completes: frames 0 and 1 once frame 2 is read, then the frame
-    // before each one read, up to the last blind frame. The records refer to this
-    // object's images, valid until the next call; past the blind frames none, and every
-    // image kept is let go. At most three blurred frames are kept at once.
-    std::vector<FrameDetection> push(int frameIndex, const cv::Mat& frame);
+    using Found = std::function<void(const FrameDetection&)>;
+
+    // Takes frame `frameIndex` (read in order from 0) and hands `found` the detection of
+    // each blind frame it completes, in frame order: frames 0 and 1 once frame 2 is read,
+    // then the frame before each one read, up to the last blind frame. A record refers
+    // to this object's images and holds only during that call. Past the blind frames
+    // nothing, and every image kept is let go. At most three blurred frames are kept.
+    void push(int frameIndex, const cv::Mat& frame, const Found& found);
 
 private:
-    // The images of one detection handed out.
-    struct Masks {
-        cv::Mat mask;
-        cv::Mat cleaned;
-        Contours contours;
-    };
-
     void release();
     // Where `a` and `b` differ by more than the model tells moving from still, 255, else 0.
     void differs(const cv::Mat& a, const cv::Mat& b, cv::Mat& moved);
-    // The detection of frame `index`, shown by `judged`, moving where both masks say so.
-    FrameDetection detect(int index, const cv::Mat& judged, const cv::Mat& moved, const cv::Mat& alsoMoved,
-                          Masks& into);
+    // Hands `found` the detection of frame `index`, shown by `judged`, moving where the
+    // mask being built (mask_) and `alsoMoved` both say so.
+    void detect(int index, const cv::Mat& judged, const cv::Mat& alsoMoved, const Found& found);
 
     cv::Size kernelSize_;
     int lastIndex_ = -1;
@@ -52,12 +46,14 @@ private:
     cv::Mat latest_;    // the frame read last, blurred
     cv::Mat lastMoved_; // where the frame before the latest differs from the one before it
     cv::Mat moved_;
-    cv::Mat firstToLatest_;
+    // The images of the detection handed out.
+    cv::Mat mask_;
+    cv::Mat cleaned_;
+    Contours contours_;
     // Working images of one band of rows.
     cv::Mat band_;
     cv::Mat squares_;
     cv::Mat sum_;
-    std::array<Masks, 2> masks_;
 };
 
 } // namespace bt

@@ -43,15 +43,17 @@ TEST(WarmUpMotion, FindsTheBallOnEachBlindFrameAtItsOwnPlace)
     std::set<int> judged;
     for (int frame = 0; frame < 10; ++frame) {
         const cv::Mat image = frameAt(frame);
-        for (const FrameDetection& found : warmUp.push(frame, image)) {
+        warmUp.push(frame, image, [&](const FrameDetection& found) {
             EXPECT_LT(found.frameIndex, frame) << "a frame is judged once the frame after it is read";
             EXPECT_TRUE(judged.insert(found.frameIndex).second) << "frame " << found.frameIndex << " twice";
             ASSERT_EQ(found.contours.size(), 1u) << "frame " << found.frameIndex
                                                  << ": the ball alone, not where it was or goes, nor the flicker";
+            EXPECT_EQ(found.frame.at<cv::Vec3b>(ballAt(found.frameIndex)), cv::Vec3b(30, 90, 230))
+                << "frame " << found.frameIndex << " shows the ball where it is found";
             const cv::Point2f centre = contourCentre(found.contours.front());
             EXPECT_NEAR(centre.x, ballAt(found.frameIndex).x, 1.0) << "frame " << found.frameIndex;
             EXPECT_NEAR(centre.y, ballAt(found.frameIndex).y, 1.0) << "frame " << found.frameIndex;
-        }
+        });
     }
     EXPECT_EQ(judged, (std::set<int>{0, 1, 2, 3, 4})) << "the frames before the model's first foreground";
 }
@@ -71,9 +73,12 @@ TEST(WarmUpMotion, TheBackgroundModelIsBlindOnExactlyThoseFrames)
 TEST(WarmUpMotion, FramesOutOfOrderAreNotJudged)
 {
     WarmUpMotion warmUp(kGauss);
-    EXPECT_TRUE(warmUp.push(0, frameAt(0)).empty());
-    EXPECT_TRUE(warmUp.push(2, frameAt(2)).empty()) << "frame 1 was never read";
-    EXPECT_TRUE(warmUp.push(3, frameAt(3)).empty());
+    int found = 0;
+    const auto count = [&found](const FrameDetection&) { ++found; };
+    warmUp.push(0, frameAt(0), count);
+    warmUp.push(2, frameAt(2), count); // frame 1 was never read
+    warmUp.push(3, frameAt(3), count);
+    EXPECT_EQ(found, 0);
 }
 
 TEST(WarmUpMotion, FollowModeReportsABallThrownOnTheFirstFrames)

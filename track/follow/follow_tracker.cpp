@@ -58,9 +58,10 @@ public:
         clip_.addFrame(candidates);
         // The background model shows nothing on its first frames; what moved there is
         // told once the frame after it has been read.
-        for (const FrameDetection& early : warmUp_.push(detection.frameIndex, detection.frame))
+        warmUp_.push(detection.frameIndex, detection.frame, [this](const FrameDetection& early) {
             for (const BallCandidate& candidate : finder_.find(early))
                 clip_.addToFrame(early.frameIndex, candidate);
+        });
         return TrackStep::Continue;
     }
 

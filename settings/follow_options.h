@@ -73,8 +73,8 @@ struct FollowOptions {
     // judged. The acceleration must be a ball's: g over its size is 41 diameters a second
     // squared for a basketball (24 cm, the largest ball thrown by hand), 245 for a
     // table-tennis ball; at least this many allows for a diameter measured a quarter too
-    // large. A walker's head bobs at about 6. The outer ring is still judged: a body
-    // falling with its head in a jump has the rest of it out there.
+    // large, and a generated walker's head bobbing measured 22. The outer ring is still
+    // judged: a body falling with its head in a jump has the rest of it out there.
     int freeFallPoints = 8;
     double freeFallDiameters = 30.0;
 

@@ -644,8 +644,8 @@ INSTANTIATE_TEST_SUITE_P(
         FallCase{"ATennisBallsFall", 4.0f, 30.0, 0u, true},
         // The same pixels a frame at 8 fps: 8.5 diameters a second squared, slower than any ball.
         FallCase{"TheSameStepsAtEightFramesASecond", 4.0f, 8.0, 0u, false},
-        // A walker's head bobbing, 6 diameters a second squared.
-        FallCase{"AWalkersBob", 0.2f, 30.0, 0u, false},
+        // A walker's head bobbing, 21 diameters a second squared (a generated walker's: 22).
+        FallCase{"AWalkersBob", 0.7f, 30.0, 0u, false},
         FallCase{"FrameRateUnknown", 4.0f, 0.0, 0u, false},
         // Farther out a body falls with it in a jump.
         FallCase{"ABodyAroundIt", 4.0f, 30.0, 0xAAAAAAAAu, false}),

@@ -218,7 +218,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         std::vector<float> diameters;
         for (std::size_t i = first; i < end; ++i)
             diameters.push_back(path.points[i].diameter);
-        const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
+        const float partial = partialBelow(diameters, options);
         const auto cut = [&](std::size_t i) {
             return path.points[i].diameter < partial && path.points[i].frame != userFrame;
         };

@@ -188,6 +188,11 @@ float sizeChange(float a, float b)
     return std::abs(a - b) / std::max({a, b, 1.0f});
 }
 
+float partialBelow(const std::vector<float>& diameters, const FollowOptions& options)
+{
+    return (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
+}
+
 float jitterAllowance(float diameter, float speed, const FollowOptions& options)
 {
     return static_cast<float>(options.jitterDiameterShare) * diameter + 1.0f + kBlurWander * speed;
@@ -239,7 +244,7 @@ namespace {
 bool fallsLikeABall(const Tracklet& tracklet, const ClipCandidates& clip, const FollowOptions& options)
 {
     const double rate = clip.frameRate();
-    if (rate <= 0.0 || static_cast<int>(tracklet.points.size()) < std::max(4, options.freeFallPoints))
+    if (rate <= 0.0 || static_cast<int>(tracklet.points.size()) < options.freeFallPoints)
         return false;
     const double perSecond = static_cast<double>(fallAcceleration(tracklet, options)) * rate * rate;
     return perSecond > 0.0 && perSecond >= options.freeFallDiameters * static_cast<double>(tracklet.diameter);
@@ -257,7 +262,7 @@ void splitPartialEnds(Tracklet& tracklet, const ClipCandidates& clip, const Foll
     std::vector<float> diameters;
     for (const TrackletPoint& point : tracklet.points)
         diameters.push_back(candidateOf(clip, point).diameter);
-    const float partial = (1.0f - static_cast<float>(options.maxSizeChange)) * upperMedian(diameters);
+    const float partial = partialBelow(diameters, options);
     std::size_t first = 0;
     while (first < n && diameters[first] < partial)
         ++first;

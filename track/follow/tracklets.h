@@ -54,6 +54,11 @@ const BallCandidate& candidateOf(const ClipCandidates& clip, const TrackletPoint
 // The change from diameter `a` to `b`, as a share of the larger.
 float sizeChange(float a, float b);
 
+// The diameter below which a view of a ball seen at `diameters` shows only part of it:
+// smaller than the ball (their median) by more than a ball's size changes from one frame
+// to the next.
+float partialBelow(const std::vector<float>& diameters, const FollowOptions& options);
+
 // The scatter of the centre about a smooth motion that a ball of `diameter` moving at
 // `speed` px a frame shows at most, px: a share of its size, a pixel of the mask's
 // rounding, and the wander of a streak's centre along it.

@@ -16,7 +16,7 @@ constexpr double kRidgeFraction = 0.85;
 
 } // namespace
 
-int BallCoreFinder::label(const Contour& contour, cv::Point& offset)
+int BallCoreFinder::label(const Contour& contour, const cv::Mat& mask, cv::Point& offset)
 {
     // One pixel of background around the silhouette, so that its edge is an edge.
     const cv::Rect box = cv::boundingRect(contour);
@@ -26,6 +26,10 @@ int BallCoreFinder::label(const Contour& contour, cv::Point& offset)
     const Contours one{contour};
     cv::drawContours(silhouette_, one, 0, cv::Scalar::all(255), cv::FILLED, cv::LINE_8, cv::noArray(), 0,
                      -offset);
+    if (!mask.empty() && (box & cv::Rect(0, 0, mask.cols, mask.rows)) == box) {
+        cv::Mat inside = silhouette_(cv::Rect(1, 1, box.width, box.height));
+        cv::bitwise_and(inside, mask(box), inside);
+    }
     cv::distanceTransform(silhouette_, depth_, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
     double deepest = 0.0;
     cv::minMaxLoc(depth_, nullptr, &deepest, nullptr, nullptr, cv::noArray());
@@ -51,7 +55,21 @@ BallCore BallCoreFinder::core(int label, cv::Point offset) const
 
 std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
 {
-    std::vector<BallCore> cores = inOrder(contour);
+    return widestFirst(contour, cv::Mat());
+}
+
+std::vector<BallCore> BallCoreFinder::findAllMarked(const Contour& contour, const cv::Mat& mask)
+{
+    return widestFirst(contour, mask);
+}
+
+std::vector<BallCore> BallCoreFinder::widestFirst(const Contour& contour, const cv::Mat& mask)
+{
+    cv::Point offset;
+    const int count = label(contour, mask, offset);
+    std::vector<BallCore> cores;
+    for (int group = 1; group < count; ++group)
+        cores.push_back(core(group, offset));
     std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
     return cores;
 }
@@ -59,7 +77,7 @@ std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
 std::vector<BallCore> BallCoreFinder::inOrder(const Contour& contour)
 {
     cv::Point offset;
-    const int count = label(contour, offset);
+    const int count = label(contour, cv::Mat(), offset);
     std::vector<BallCore> cores;
     for (int group = 1; group < count; ++group)
         cores.push_back(core(group, offset));

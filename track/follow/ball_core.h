@@ -22,16 +22,21 @@ public:
     // Every group of the contour's deepest points (those at least nearly as far from the
     // edge as the deepest), the widest first.
     std::vector<BallCore> findAll(const Contour& contour);
+    // The same of the filled outline's pixels that `mask` (frame-sized, the mask the
+    // outline was found on) marks: the blob without the background it encloses.
+    std::vector<BallCore> findAllMarked(const Contour& contour, const cv::Mat& mask);
 
     // The same groups in the order their first points come row by row: what
     // nearestCore() chooses from.
     std::vector<BallCore> inOrder(const Contour& contour);
 
 private:
-    // Fills the silhouette, its depth and the labelled groups of its deepest points;
-    // returns the number of labels (the background's included) and the offset of the
-    // working images in the frame, or 0 when the silhouette has no depth.
-    int label(const Contour& contour, cv::Point& offset);
+    // Fills the silhouette (only what `mask` marks of it, unless empty), its depth and
+    // the labelled groups of its deepest points; returns the number of labels (the
+    // background's included) and the offset of the working images in the frame, or 0
+    // when the silhouette has no depth.
+    int label(const Contour& contour, const cv::Mat& mask, cv::Point& offset);
+    std::vector<BallCore> widestFirst(const Contour& contour, const cv::Mat& mask);
     // The centre and radius of group `label` found by label().
     BallCore core(int label, cv::Point offset) const;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace bt {
 
@@ -29,6 +30,12 @@ constexpr int kSamplesPerSector = 12;
 constexpr float kOuterRingDiameters = 2.0f;
 // A blob this solid is one thing; below it the ball may have merged with something.
 constexpr double kMergedBelowSolidity = 0.85;
+// A ball is solid: its core's disc lies on pixels the mask marks. A blob that merged the
+// ball with strings, a net or lines drawn on the picture can enclose background, which
+// filling its outline makes the deepest part; below this share of the deepest core's
+// disc marked, the cores of the marked pixels alone are offered too. Too, not instead:
+// a slow ball's inside, which the background model absorbed, is enclosed as well.
+constexpr double kLeastMarkedCore = 0.5;
 // A round part of a merged blob is less sure to be a ball than a whole round blob.
 constexpr float kMergedPartScore = 0.6f;
 // A blob covering more of the disc its convex side lies on is the ball itself, found by
@@ -97,6 +104,22 @@ float axisAngle(const BlobShape& shape)
 {
     const float angle = std::atan2(shape.axis.y, shape.axis.x);
     return angle < 0.0f ? angle + static_cast<float>(CV_PI) : angle;
+}
+
+// The share of `core`'s disc that `mask` marks.
+double markedShare(const cv::Mat& mask, const BallCore& core)
+{
+    const int radius = std::max(1, cvRound(core.radius));
+    const cv::Point centre(cvRound(core.centre.x), cvRound(core.centre.y));
+    const cv::Rect box = cv::Rect(centre.x - radius, centre.y - radius, 2 * radius + 1, 2 * radius + 1) &
+                         cv::Rect(0, 0, mask.cols, mask.rows);
+    if (box.empty())
+        return 0.0;
+    cv::Mat disc = cv::Mat::zeros(box.size(), CV_8UC1);
+    cv::circle(disc, centre - box.tl(), radius, cv::Scalar::all(255), cv::FILLED);
+    const int inside = cv::countNonZero(disc);
+    cv::bitwise_and(disc, mask(box), disc);
+    return inside > 0 ? static_cast<double>(cv::countNonZero(disc)) / inside : 0.0;
 }
 
 float clamp01(double value)
@@ -176,12 +199,20 @@ FrameCandidates CandidateFinder::find(const FrameDetection& detection)
         const BlobShape shape = measureBlob(contour);
         if (shape.length <= 0.0f || shape.solidity <= 0.0)
             continue;
-        const std::vector<BallCore> cores = cores_.findAll(contour);
+        std::vector<BallCore> cores = cores_.findAll(contour);
         if (cores.empty())
             continue;
         const double elongation = shape.width / shape.length;
         const bool merged = shape.solidity < kMergedBelowSolidity;
-        const std::size_t parts = merged ? std::min(cores.size(), kCoresPerBlob) : 1;
+        std::size_t parts = merged ? std::min(cores.size(), kCoresPerBlob) : 1;
+        const cv::Mat& mask = detection.thresholdedMask;
+        if (merged && !mask.empty() && markedShare(mask, cores.front()) < kLeastMarkedCore) {
+            const std::vector<BallCore> marked = cores_.findAllMarked(contour, mask);
+            cores.resize(parts);
+            const std::size_t added = std::min(marked.size(), kCoresPerBlob);
+            cores.insert(cores.end(), marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(added));
+            parts = cores.size();
+        }
         for (std::size_t i = 0; i < parts; ++i) {
             BallCandidate candidate;
             candidate.x = cores[i].centre.x;

@@ -20,10 +20,11 @@ public:
 
     // The frame's candidates from the blobs of `detection` within the size bounds: a
     // solid blob as one candidate at its core, a blob that merged the ball with something
-    // else as one candidate per round part of it, and a crescent (the part of a slow ball
-    // its motion uncovered or covered since the frame before) also as the whole ball its
-    // outline gives; at most `candidatesPerFrame`, the most
-    // ball-like kept.
+    // else as one candidate per round part of it (and per round part of what the mask
+    // marks of it, where its filled outline is deepest over background it encloses), and
+    // a crescent (the part of a slow ball its motion uncovered or covered since the frame
+    // before) also as the whole ball its outline gives; at most `candidatesPerFrame`, the
+    // most ball-like kept.
     FrameCandidates find(const FrameDetection& detection);
 
     // Measures a ball of `diameter` at `centre` that the per-frame stage found: its

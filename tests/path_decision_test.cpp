@@ -603,6 +603,40 @@ TEST(PathJoins, ASlowBallsCrescentsDoNotCrowdOutItsWholeLook)
         EXPECT_LE(std::abs(point.x - rolling(0.0f)(point.frame).x), 15.0f) << "frame " << point.frame << " is a crescent";
 }
 
+// A run's first step is linked before its speed is known, to the nearest candidate: a
+// blob flickering beside the ball where a throw begins (the hand letting go) takes the
+// ball's first frame, and the ball's run starts a frame late. Once its motion is known,
+// the run is led back to the frame before it, where that motion puts the ball within a
+// ball's jitter, and not to a blob farther off it.
+struct StartCase {
+    const char* name;
+    cv::Point2f offFrameZero; // the frame-0 candidate's offset from where the ball is, px
+    int firstFrame;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunStarts : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(RunStarts, TheBallsFirstFrameGoesToItsOwnRun)
+{
+    const StartCase& c = GetParam();
+    Mover first{[&c](int) { return thrown(0) + c.offFrameZero; }, 0, 0, 30.0f};
+    Mover ball{thrown, 1, 30, 30.0f};
+    Mover flicker{[](int) { return thrown(0) + cv::Point2f(3.0f, 4.0f); }, 1, 1, 30.0f};
+    const BallPath path = decidePath(candidateLists(31, {first, ball, flicker}), FollowOptions());
+    ASSERT_FALSE(path.points.empty());
+    EXPECT_EQ(path.points.front().frame, c.firstFrame);
+    EXPECT_EQ(path.points.back().frame, 30);
+    for (const PathPoint& point : path.points)
+        EXPECT_LE(cv::norm(cv::Point2f(point.x, point.y) - thrown(point.frame)), 3.0f) << "frame " << point.frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Throws, RunStarts,
+    ::testing::Values(StartCase{"WhereItsMotionPutsIt", cv::Point2f(0.0f, 0.0f), 0},
+                      StartCase{"NotBeyondABallsJitterOffIt", cv::Point2f(0.0f, 12.0f), 1}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
 struct FallCase {
     const char* name;
     float gravity;         // px a frame squared, on a ball 30 px across

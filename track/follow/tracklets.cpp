@@ -22,6 +22,8 @@ constexpr float kBlurWander = 0.1f;
 // Points beyond the three any parabola fits at which a tracklet's motion is about two
 // thirds proven.
 constexpr float kProvenPoints = 3.0f;
+// Points from which a tracklet's motion is known well enough to predict the frame before it.
+constexpr std::size_t kLeastPointsForMotion = 3;
 // The per-frame stage found its pick by the motion model; it is at least this ball-like.
 constexpr float kFollowedScore = 0.8f;
 
@@ -286,6 +288,57 @@ void splitPartialEnds(Tracklet& tracklet, const ClipCandidates& clip, const Foll
         pieces.push_back(pieceOf(tracklet, last, n));
 }
 
+// A tracklet begins where its first step could not be told from the others: with no
+// speed known, the nearest candidate won, and the ball's own first frames may have gone
+// to something beside it. Once a run's motion is known, the frame before it is predicted:
+// a candidate there that no tracklet holds, within the jitter a ball's centre shows and
+// of the run's size and colour, is where the ball was. Only runs worth reporting are led
+// back, and each is judged again with what it gained.
+void leadBack(std::vector<Tracklet>& tracklets, const ClipCandidates& clip, const FollowOptions& options)
+{
+    std::vector<std::vector<bool>> held(static_cast<std::size_t>(clip.frameCount()));
+    for (int frame = 0; frame < clip.frameCount(); ++frame)
+        held[static_cast<std::size_t>(frame)].assign(clip.frame(frame).size(), false);
+    for (const Tracklet& tracklet : tracklets)
+        for (const TrackletPoint& point : tracklet.points)
+            held[static_cast<std::size_t>(point.frame)][static_cast<std::size_t>(point.index)] = true;
+    for (Tracklet& tracklet : tracklets) {
+        if (tracklet.value <= 0.0f || tracklet.points.size() < kLeastPointsForMotion)
+            continue;
+        const std::size_t before = tracklet.points.size();
+        while (tracklet.firstFrame() > 0) {
+            const int frame = tracklet.firstFrame() - 1;
+            const BallCandidate& first = candidateOf(clip, tracklet.points.front());
+            const LocalMotion motion = startMotion(tracklet);
+            const cv::Point2f predicted = motion.at(frame);
+            const float speed = norm(motion.velocityAt(tracklet.firstFrame()));
+            const float allowed = jitterAllowance(first.diameter, speed, options);
+            const FrameCandidates& candidates = clip.frame(frame);
+            std::vector<bool>& taken = held[static_cast<std::size_t>(frame)];
+            std::size_t nearest = candidates.size();
+            float nearestDistance = allowed;
+            for (std::size_t j = 0; j < candidates.size(); ++j) {
+                const BallCandidate& candidate = candidates[j];
+                const float d = distance(cv::Point2f(candidate.x, candidate.y), predicted);
+                if (taken[j] || d > nearestDistance ||
+                    sizeChange(candidate.diameter, first.diameter) > options.maxSizeChange ||
+                    colourChange(candidate, first) > options.maxColourChange)
+                    continue;
+                nearest = j;
+                nearestDistance = d;
+            }
+            if (nearest == candidates.size())
+                break;
+            taken[nearest] = true;
+            const BallCandidate& candidate = candidates[nearest];
+            tracklet.points.insert(tracklet.points.begin(), TrackletPoint{frame, static_cast<int>(nearest)});
+            tracklet.centres.insert(tracklet.centres.begin(), TimedPoint{frame, cv::Point2f(candidate.x, candidate.y)});
+        }
+        if (tracklet.points.size() > before)
+            judgeTracklet(tracklet, clip, options);
+    }
+}
+
 } // namespace
 
 std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options)
@@ -373,6 +426,7 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
         judgeTracklet(tracklet, clip, options);
         kept.push_back(std::move(tracklet));
     }
+    leadBack(kept, clip, options);
     std::sort(kept.begin(), kept.end(), [](const Tracklet& a, const Tracklet& b) {
         return a.firstFrame() != b.firstFrame() ? a.firstFrame() < b.firstFrame() : a.lastFrame() < b.lastFrame();
     });

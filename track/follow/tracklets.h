@@ -73,7 +73,9 @@ float colourChange(const BallCandidate& a, const BallCandidate& b);
 // Links the candidates of every frame into tracklets: each candidate joins the open
 // tracklet whose constant-acceleration prediction it lies nearest (within a gate that
 // grows with the speed and the frames missed, of a similar size and colour), else starts
-// one. Tracklets shorter than `minTrackletPoints` are dropped; the rest are judged.
+// one. Tracklets shorter than `minTrackletPoints` are dropped; the rest are judged, and
+// each one worth reporting is led back, frame by frame, to the free candidates its own
+// motion puts within a ball's jitter of where it was on the frame before it began.
 std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOptions& options);
 
 // Judges one tracklet: fills its diameter, plausibility and value.

@@ -1,5 +1,6 @@
 #include "detect/warm_up_motion.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -21,8 +22,7 @@ WarmUpMotion::WarmUpMotion(int gauss) : kernelSize_(gauss, gauss) {}
 
 void WarmUpMotion::release()
 {
-    for (cv::Mat* image : {&first_, &judged_, &latest_, &lastMoved_, &moved_, &mask_, &cleaned_, &band_, &squares_,
-                           &sum_})
+    for (cv::Mat* image : {&first_, &judged_, &latest_, &lastMoved_, &moved_, &mask_, &cleaned_})
         image->release();
     Contours().swap(contours_);
 }
@@ -31,16 +31,28 @@ void WarmUpMotion::differs(const cv::Mat& a, const cv::Mat& b, cv::Mat& moved)
 {
     moved.create(a.size(), CV_8UC1);
     const cv::Mat ones = cv::Mat::ones(1, a.channels(), CV_32F);
-    for (int top = 0; top < a.rows; top += kBandRows) {
-        const cv::Range rows(top, std::min(a.rows, top + kBandRows));
-        cv::absdiff(a.rowRange(rows), b.rowRange(rows), band_);
-        band_.convertTo(squares_, CV_16U);
-        cv::multiply(squares_, squares_, squares_);
-        // The squares summed over the colours; past 65535 is moving all the same.
-        cv::transform(squares_, sum_, ones);
-        cv::Mat out = moved.rowRange(rows);
-        cv::compare(sum_, kMovedDistance2, out, cv::CMP_GT);
-    }
+    const int bands = (a.rows + kBandRows - 1) / kBandRows;
+    // Each band's pixels are judged on their own: the bands are shared out among the
+    // library's threads, a stripe of them each with working images of its own.
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& stripe) {
+            cv::Mat band;
+            cv::Mat squares;
+            cv::Mat sum;
+            for (int top = stripe.start * kBandRows; top < std::min(a.rows, stripe.end * kBandRows);
+                 top += kBandRows) {
+                const cv::Range rows(top, std::min(a.rows, top + kBandRows));
+                cv::absdiff(a.rowRange(rows), b.rowRange(rows), band);
+                band.convertTo(squares, CV_16U);
+                cv::multiply(squares, squares, squares);
+                // The squares summed over the colours; past 65535 is moving all the same.
+                cv::transform(squares, sum, ones);
+                cv::Mat out = moved.rowRange(rows);
+                cv::compare(sum, kMovedDistance2, out, cv::CMP_GT);
+            }
+        },
+        cv::getNumThreads());
 }
 
 void WarmUpMotion::detect(int index, const cv::Mat& judged, const cv::Mat& alsoMoved, const Found& found)

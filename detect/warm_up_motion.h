@@ -50,10 +50,6 @@ private:
     cv::Mat mask_;
     cv::Mat cleaned_;
     Contours contours_;
-    // Working images of one band of rows.
-    cv::Mat band_;
-    cv::Mat squares_;
-    cv::Mat sum_;
 };
 
 } // namespace bt

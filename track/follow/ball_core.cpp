@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace bt {
 
@@ -55,23 +56,17 @@ BallCore BallCoreFinder::core(int label, cv::Point offset) const
 
 std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
 {
-    return widestFirst(contour, cv::Mat());
+    return widestFirst(inOrder(contour));
 }
 
 std::vector<BallCore> BallCoreFinder::findAllMarked(const Contour& contour, const cv::Mat& mask)
-{
-    return widestFirst(contour, mask);
-}
-
-std::vector<BallCore> BallCoreFinder::widestFirst(const Contour& contour, const cv::Mat& mask)
 {
     cv::Point offset;
     const int count = label(contour, mask, offset);
     std::vector<BallCore> cores;
     for (int group = 1; group < count; ++group)
         cores.push_back(core(group, offset));
-    std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
-    return cores;
+    return widestFirst(std::move(cores));
 }
 
 std::vector<BallCore> BallCoreFinder::inOrder(const Contour& contour)
@@ -81,6 +76,12 @@ std::vector<BallCore> BallCoreFinder::inOrder(const Contour& contour)
     std::vector<BallCore> cores;
     for (int group = 1; group < count; ++group)
         cores.push_back(core(group, offset));
+    return cores;
+}
+
+std::vector<BallCore> widestFirst(std::vector<BallCore> cores)
+{
+    std::sort(cores.begin(), cores.end(), [](const BallCore& a, const BallCore& b) { return a.radius > b.radius; });
     return cores;
 }
 

@@ -36,7 +36,6 @@ private:
     // background's included) and the offset of the working images in the frame, or 0
     // when the silhouette has no depth.
     int label(const Contour& contour, const cv::Mat& mask, cv::Point& offset);
-    std::vector<BallCore> widestFirst(const Contour& contour, const cv::Mat& mask);
     // The centre and radius of group `label` found by label().
     BallCore core(int label, cv::Point offset) const;
 
@@ -47,6 +46,9 @@ private:
     cv::Mat labels_;
     std::vector<PixelGroup> groups_;
 };
+
+// `cores` in findAll()'s order, the widest first.
+std::vector<BallCore> widestFirst(std::vector<BallCore> cores);
 
 // Of `cores` in inOrder()'s order, the one whose centre is nearest `near`, the first
 // of equals; none of none.

@@ -191,15 +191,22 @@ void CandidateFinder::addCrescentBall(const FrameDetection& detection, const Con
 
 FrameCandidates CandidateFinder::find(const FrameDetection& detection)
 {
+    cores_.startFrame(detection.contours);
+    return find(detection, cores_);
+}
+
+FrameCandidates CandidateFinder::find(const FrameDetection& detection, FrameCores& frameCores)
+{
     FrameCandidates candidates;
-    for (const Contour& contour : detection.contours) {
+    for (std::size_t index = 0; index < detection.contours.size(); ++index) {
+        const Contour& contour = detection.contours[index];
         const double area = cv::contourArea(contour, false);
         if (area <= settings_.minContour || area >= settings_.maxContour)
             continue;
         const BlobShape shape = measureBlob(contour);
         if (shape.length <= 0.0f || shape.solidity <= 0.0)
             continue;
-        std::vector<BallCore> cores = cores_.findAll(contour);
+        std::vector<BallCore> cores = widestFirst(frameCores.inOrder(detection.contours, index));
         if (cores.empty())
             continue;
         const double elongation = shape.width / shape.length;
@@ -207,7 +214,7 @@ FrameCandidates CandidateFinder::find(const FrameDetection& detection)
         std::size_t parts = merged ? std::min(cores.size(), kCoresPerBlob) : 1;
         const cv::Mat& mask = detection.thresholdedMask;
         if (merged && !mask.empty() && markedShare(mask, cores.front()) < kLeastMarkedCore) {
-            const std::vector<BallCore> marked = cores_.findAllMarked(contour, mask);
+            const std::vector<BallCore> marked = markedCores_.findAllMarked(contour, mask);
             cores.resize(parts);
             const std::size_t added = std::min(marked.size(), kCoresPerBlob);
             cores.insert(cores.end(), marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(added));

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "track/follow/ball_core.h"
 #include "track/follow/ball_likeness.h"
+#include "track/follow/frame_cores.h"
 
 #include <opencv2/core.hpp>
 
@@ -26,6 +27,9 @@ public:
     // before) also as the whole ball its outline gives; at most `candidatesPerFrame`, the
     // most ball-like kept.
     FrameCandidates find(const FrameDetection& detection);
+    // The same, with the blobs' cores from `frameCores`, which may hold some of this
+    // frame's already.
+    FrameCandidates find(const FrameDetection& detection, FrameCores& frameCores);
 
     // Measures a ball of `diameter` at `centre` that the per-frame stage found: its
     // colour and local change, as the blobs' are measured. Neither this nor find()
@@ -41,7 +45,8 @@ private:
 
     TrackerSettings settings_;
     FollowOptions options_;
-    BallCoreFinder cores_;
+    FrameCores cores_;
+    BallCoreFinder markedCores_; // for a blob's marked pixels alone
     // Working images, reused by every call.
     cv::Mat disc_;
 };

@@ -37,10 +37,11 @@ cv::Point2f toFloat(cv::Point p)
     return cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
-// A blob of this frame and the contour it was measured on.
+// A blob of this frame and the contour it was measured on, the `index`-th of `contours`.
 struct Blob {
     BlobShape shape;
-    const Contour* contour;
+    const Contours* contours;
+    std::size_t index;
     // The contour's cores in their labelling order, found at the first look: a frame
     // looks near several points.
     std::optional<std::vector<BallCore>> cores;
@@ -63,7 +64,10 @@ float distanceToBox(cv::Point2f point, const cv::Rect& box)
 
 class FollowTracker : public BallTracker {
 public:
-    explicit FollowTracker(const TrackerSettings& settings) : settings_(settings), localSearch_(settings.gauss) {}
+    FollowTracker(const TrackerSettings& settings, FrameCores& cores)
+        : settings_(settings), cores_(cores), localSearch_(settings.gauss)
+    {
+    }
 
     TrackStep update(const FrameDetection& frame, TrackHooks& hooks) override
     {
@@ -86,12 +90,13 @@ private:
     void measureBlobs(const Contours& contours, TrackHooks& hooks)
     {
         blobs_.clear();
-        for (const Contour& contour : contours) {
+        for (std::size_t index = 0; index < contours.size(); ++index) {
+            const Contour& contour = contours[index];
             const double area = cv::contourArea(contour, false);
             if (area >= settings_.maxContour)
                 hooks.oversizeContour(contour);
             if (area > settings_.minContour && area < settings_.maxContour)
-                blobs_.push_back(Blob{measureBlob(contour), &contour, std::nullopt});
+                blobs_.push_back(Blob{measureBlob(contour), &contours, index, std::nullopt});
         }
     }
 
@@ -180,7 +185,7 @@ private:
             if (distanceToBox(around, blob.shape.box) > radius)
                 continue;
             if (!blob.cores)
-                blob.cores = coreFinder_.inOrder(*blob.contour);
+                blob.cores = cores_.inOrder(*blob.contours, blob.index);
             const std::optional<BallCore> core = bt::nearestCore(*blob.cores, predicted);
             if (!core || std::hypot(core->centre.x - around.x, core->centre.y - around.y) > radius)
                 continue;
@@ -224,10 +229,10 @@ private:
     void measureLocalBlobs(const Contours& contours)
     {
         localBlobs_.clear();
-        for (const Contour& contour : contours) {
-            const double area = cv::contourArea(contour, false);
+        for (std::size_t index = 0; index < contours.size(); ++index) {
+            const double area = cv::contourArea(contours[index], false);
             if (area > settings_.minContour && area < settings_.maxContour)
-                localBlobs_.push_back(Blob{measureBlob(contour), &contour, std::nullopt});
+                localBlobs_.push_back(Blob{measureBlob(contours[index]), &contours, index, std::nullopt});
         }
     }
 
@@ -256,7 +261,7 @@ private:
     std::vector<Blob> blobs_;      // this frame's blobs within the size bounds
     std::vector<Blob> localBlobs_; // the same from the lower-threshold search
     std::vector<BlobShape> shapes_; // this frame's blob shapes for the acquisition
-    BallCoreFinder coreFinder_;
+    FrameCores& cores_;
     LocalSearch localSearch_;
     BallColour colour_;
     FollowAcquisition acquisition_;
@@ -273,9 +278,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<BallTracker> makeFollowStage(const TrackerSettings& settings)
+std::unique_ptr<BallTracker> makeFollowStage(const TrackerSettings& settings, FrameCores& cores)
 {
-    return std::make_unique<FollowTracker>(settings);
+    return std::make_unique<FollowTracker>(settings, cores);
 }
 
 } // namespace bt

@@ -28,7 +28,7 @@ constexpr int kExtensionRounds = 3;
 class FollowTracker : public BallTracker {
 public:
     FollowTracker(const TrackerSettings& settings, const FollowChoices& choices)
-        : stage_(makeFollowStage(settings)), finder_(settings, choices.options), warmUp_(settings.gauss),
+        : stage_(makeFollowStage(settings, cores_)), finder_(settings, choices.options), warmUp_(settings.gauss),
           choices_(choices), minContour_(settings.minContour)
     {
         clip_.setFrameRate(choices.frameRate);
@@ -36,6 +36,8 @@ public:
 
     TrackStep update(const FrameDetection& detection, TrackHooks& hooks) override
     {
+        // The stage and the finder look at the same blobs: their cores are found once.
+        cores_.startFrame(detection.contours);
         stage_->update(detection, hooks);
         frameSize_ = detection.frame.size();
         if (choices_.detector) {
@@ -45,7 +47,7 @@ public:
                 clip_.addToFrame(clip_.frameCount() - 2, ball);
             return TrackStep::Continue;
         }
-        FrameCandidates candidates = finder_.find(detection);
+        FrameCandidates candidates = finder_.find(detection, cores_);
         if (const std::optional<BallObservation> picked = stage_->accepted())
             addPick(detection, *picked, candidates);
         // The ball's size from the picture is for the motion analysis alone: measured
@@ -151,6 +153,8 @@ private:
         candidates.push_back(pick);
     }
 
+    // Before the stage, which keeps a reference to it.
+    FrameCores cores_;
     std::unique_ptr<BallTracker> stage_;
     CandidateFinder finder_;
     WarmUpMotion warmUp_;

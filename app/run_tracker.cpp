@@ -117,15 +117,18 @@ int trackFrames(Run& run, FirstPassRecord& kept)
         run.outputs.detected(detection);
         const TrackStep step = run.tracker->update(detection, run.outputs.hooks());
         const double time = run.clock.timeOf(frameIndex, frameTimeMs);
-        if (deferred) {
+        if (deferred)
             kept.times.push_back(time);
-            if (frameIndex == 0)
-                kept.firstFrame = frame.clone();
-        } else {
+        else
             run.outputs.add(frameRecord(detection, time, *run.tracker));
-        }
         run.progress.update(frameIndex + 1);
         run.outputs.tracked(step);
+        // Frame 0 is kept as it was read, not copied, once nothing reads it any more: let
+        // go here, it leaves the reader to decode the next frame into a buffer of its own.
+        if (deferred && frameIndex == 0) {
+            kept.firstFrame = frame;
+            frame.release();
+        }
         if (step == TrackStep::Stop)
             break;
         run.video.read(frame, frameTimeMs);

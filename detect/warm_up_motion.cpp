@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace bt {
 
@@ -22,7 +23,7 @@ WarmUpMotion::WarmUpMotion(int gauss) : kernelSize_(gauss, gauss) {}
 
 void WarmUpMotion::release()
 {
-    for (cv::Mat* image : {&first_, &judged_, &latest_, &lastMoved_, &moved_, &mask_, &cleaned_})
+    for (cv::Mat* image : {&first_, &judged_, &latest_, &spare_, &lastMoved_, &moved_, &mask_, &cleaned_})
         image->release();
     Contours().swap(contours_);
 }
@@ -72,8 +73,11 @@ void WarmUpMotion::push(int frameIndex, const cv::Mat& frame, const Found& found
         return;
     }
     lastIndex_ = frameIndex;
-    cv::Mat current;
+    cv::Mat current = std::exchange(spare_, cv::Mat());
     cv::GaussianBlur(frame, current, kernelSize_, 0.0, 0.0, cv::BORDER_DEFAULT);
+    // The frame judged last is let go here: its image takes the next frame read, which
+    // costs less than a new one. (Frame 0's, judged on frame 2, is judged before then.)
+    spare_ = judged_;
     judged_ = latest_;
     latest_ = current;
     if (frameIndex == 0)

@@ -44,6 +44,7 @@ private:
     cv::Mat first_;     // frame 0, blurred, until frame 0 is judged
     cv::Mat judged_;    // the frame judged last, blurred
     cv::Mat latest_;    // the frame read last, blurred
+    cv::Mat spare_;     // a blurred frame let go, whose image takes the next one
     cv::Mat lastMoved_; // where the frame before the latest differs from the one before it
     cv::Mat moved_;
     // The images of the detection handed out.

@@ -81,6 +81,22 @@ TEST(WarmUpMotion, FramesOutOfOrderAreNotJudged)
     EXPECT_EQ(found, 0);
 }
 
+TEST(WarmUpMotion, EachJudgedFrameIsItsOwnFrameBlurred)
+{
+    // The images of frames let go take later frames: none may show another frame.
+    WarmUpMotion warmUp(kGauss);
+    int judged = 0;
+    for (int frame = 0; frame < 10; ++frame)
+        warmUp.push(frame, frameAt(frame), [&](const FrameDetection& found) {
+            cv::Mat blurred;
+            cv::GaussianBlur(frameAt(found.frameIndex), blurred, cv::Size(kGauss, kGauss), 0.0, 0.0,
+                             cv::BORDER_DEFAULT);
+            EXPECT_EQ(cv::norm(found.frame, blurred, cv::NORM_INF), 0.0) << "frame " << found.frameIndex;
+            ++judged;
+        });
+    EXPECT_EQ(judged, WarmUpMotion::kBlindFrames);
+}
+
 TEST(WarmUpMotion, FollowModeReportsABallThrownOnTheFirstFrames)
 {
     // Thrown from the clip's first frame, 60 px a frame and blurred, out of the picture by

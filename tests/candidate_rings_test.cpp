@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -79,5 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Something moving further away is no part of it.
         RingCase{"MoverBeyondTwoDiameters", 2.2, 3.0, true, 0.0f, 0.0f, 0.0f, 0.05f}),
     [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class RingDirectionsOf : public ::testing::TestWithParam<int> {};
+
+TEST_P(RingDirectionsOf, EachEighthAreItsOwnDozenEvenlySpreadAcrossIt)
+{
+    // Sector `s` is the eighth from s * 45 degrees on, measured from x towards y.
+    const int sector = GetParam();
+    const RingDirections ring;
+    const double eighth = CV_PI / 4.0;
+    for (int i = 0; i < RingDirections::kSamplesPerSector; ++i) {
+        const int k = sector * RingDirections::kSamplesPerSector + i;
+        EXPECT_NEAR(std::hypot(ring.cos[k], ring.sin[k]), 1.0, 1e-12) << "direction " << k;
+        double angle = std::atan2(ring.sin[k], ring.cos[k]);
+        if (angle < 0.0)
+            angle += 2.0 * CV_PI;
+        // Half a step in from the eighth's edges, a step apart.
+        EXPECT_NEAR(angle, sector * eighth + (i + 0.5) * eighth / RingDirections::kSamplesPerSector, 1e-9)
+            << "direction " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eighths, RingDirectionsOf, ::testing::Range(0, kRingSectors));
 
 } // namespace

@@ -22,9 +22,8 @@ constexpr std::size_t kCoresPerBlob = 3;
 // The ring around a ball starts this share of its diameter beyond its edge: the mask's
 // own spread around the ball is not another mover.
 constexpr float kSurroundGap = 0.25f;
-// Circles across the ring, and samples on each in every eighth of it.
+// Circles across the ring.
 constexpr int kRingCircles = 3;
-constexpr int kSamplesPerSector = 12;
 // The outer ring reaches out to this many diameters from the centre: about as far as a
 // hand's or an arm's width beyond a ball held in it.
 constexpr float kOuterRingDiameters = 2.0f;
@@ -53,20 +52,19 @@ struct RingSample {
 };
 
 // The ring from `inner` out by `width` px around (`x`, `y`) on `mask`, sampled on a few
-// circles, each eighth on its own.
-RingSample sampleRing(const cv::Mat& mask, float x, float y, float inner, float width)
+// circles in the directions of `ring`, each eighth on its own.
+RingSample sampleRing(const cv::Mat& mask, const RingDirections& ring, float x, float y, float inner, float width)
 {
     int inSector[kRingSectors] = {};
     int movingInSector[kRingSectors] = {};
     for (int circle = 0; circle < kRingCircles; ++circle) {
         const float radius = inner + width * (static_cast<float>(circle) + 0.5f) / static_cast<float>(kRingCircles);
-        for (int k = 0; k < kRingSectors * kSamplesPerSector; ++k) {
-            const double angle = 2.0 * CV_PI * (k + 0.5) / (kRingSectors * kSamplesPerSector);
-            const int px = cvRound(x + radius * std::cos(angle));
-            const int py = cvRound(y + radius * std::sin(angle));
+        for (int k = 0; k < RingDirections::kCount; ++k) {
+            const int px = cvRound(x + radius * ring.cos[k]);
+            const int py = cvRound(y + radius * ring.sin[k]);
             if (px < 0 || py < 0 || px >= mask.cols || py >= mask.rows)
                 continue;
-            const int sector = k / kSamplesPerSector;
+            const int sector = k / RingDirections::kSamplesPerSector;
             ++inSector[sector];
             if (mask.at<std::uint8_t>(py, px))
                 ++movingInSector[sector];
@@ -151,6 +149,15 @@ void takeMeasurement(BallCandidate& candidate, const BallMeasurement& measured)
         candidate.measuredX = static_cast<float>(measured.centre.x);
         candidate.measuredY = static_cast<float>(measured.centre.y);
         candidate.measuredDiameter = static_cast<float>(measured.diameter);
+    }
+}
+
+RingDirections::RingDirections()
+{
+    for (int k = 0; k < kCount; ++k) {
+        const double angle = 2.0 * CV_PI * (k + 0.5) / kCount;
+        cos[k] = std::cos(angle);
+        sin[k] = std::sin(angle);
     }
 }
 
@@ -300,13 +307,14 @@ void CandidateFinder::measureSurround(const FrameDetection& detection, BallCandi
         return;
     const float inner = candidate.length / 2.0f + kSurroundGap * candidate.diameter;
     const float width = candidate.diameter / 2.0f;
-    const RingSample ring = sampleRing(mask, candidate.x, candidate.y, inner, width);
+    const RingSample ring = sampleRing(mask, ring_, candidate.x, candidate.y, inner, width);
     candidate.ringSectors = ring.sectors;
     candidate.surround = ring.share;
     // Beyond it, out to two diameters (a streak's length counted on its long side).
     const float outer = candidate.length / 2.0f + (kOuterRingDiameters - 0.5f) * candidate.diameter;
     candidate.outerSectors =
-        sampleRing(mask, candidate.x, candidate.y, inner + width, std::max(1.0f, outer - inner - width)).sectors;
+        sampleRing(mask, ring_, candidate.x, candidate.y, inner + width, std::max(1.0f, outer - inner - width))
+            .sectors;
 }
 
 } // namespace bt

@@ -15,6 +15,16 @@
 
 namespace bt {
 
+// The directions a ring around a candidate is sampled in, a dozen in every eighth of it,
+// from just past the x axis round towards y: worked out once, not for every candidate.
+struct RingDirections {
+    static constexpr int kSamplesPerSector = 12;
+    static constexpr int kCount = kRingSectors * kSamplesPerSector;
+    RingDirections();
+    double cos[kCount];
+    double sin[kCount];
+};
+
 class CandidateFinder {
 public:
     CandidateFinder(const TrackerSettings& settings, const FollowOptions& options);
@@ -47,6 +57,7 @@ private:
     FollowOptions options_;
     FrameCores cores_;
     BallCoreFinder markedCores_; // for a blob's marked pixels alone
+    RingDirections ring_;
     // Working images, reused by every call.
     cv::Mat disc_;
 };

@@ -61,18 +61,18 @@ std::vector<BallCore> BallCoreFinder::findAll(const Contour& contour)
 
 std::vector<BallCore> BallCoreFinder::findAllMarked(const Contour& contour, const cv::Mat& mask)
 {
-    cv::Point offset;
-    const int count = label(contour, mask, offset);
-    std::vector<BallCore> cores;
-    for (int group = 1; group < count; ++group)
-        cores.push_back(core(group, offset));
-    return widestFirst(std::move(cores));
+    return widestFirst(labelled(contour, mask));
 }
 
 std::vector<BallCore> BallCoreFinder::inOrder(const Contour& contour)
 {
+    return labelled(contour, cv::Mat());
+}
+
+std::vector<BallCore> BallCoreFinder::labelled(const Contour& contour, const cv::Mat& mask)
+{
     cv::Point offset;
-    const int count = label(contour, cv::Mat(), offset);
+    const int count = label(contour, mask, offset);
     std::vector<BallCore> cores;
     for (int group = 1; group < count; ++group)
         cores.push_back(core(group, offset));

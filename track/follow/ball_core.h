@@ -36,6 +36,8 @@ private:
     // background's included) and the offset of the working images in the frame, or 0
     // when the silhouette has no depth.
     int label(const Contour& contour, const cv::Mat& mask, cv::Point& offset);
+    // The groups label() finds, in their labelling order.
+    std::vector<BallCore> labelled(const Contour& contour, const cv::Mat& mask);
     // The centre and radius of group `label` found by label().
     BallCore core(int label, cv::Point offset) const;
 

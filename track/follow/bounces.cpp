@@ -113,8 +113,8 @@ bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, co
                const ClipCandidates& clip, const FollowOptions& options)
 {
     const int gap = b.firstFrame() - a.lastFrame();
-    if (gap < 1 || gap > kBounceGapFrames || sizeChange(a.diameter, b.diameter) > options.maxSizeChange ||
-        colourChange(candidateOf(clip, a.points.back()), candidateOf(clip, b.points.front())) > options.maxColourChange)
+    if (gap < 1 || gap > kBounceGapFrames ||
+        !looksAlike(a, candidateOf(clip, a.points.back()), b, candidateOf(clip, b.points.front()), options))
         return false;
     const float diameter = std::max(a.diameter, b.diameter);
     const float noise = static_cast<float>(options.bounceSpeedDiameters) * diameter;
@@ -130,12 +130,13 @@ bool oneBounce(const Tracklet& a, const FlightFit& before, const Tracklet& b, co
     return meet && oneGravity(before, after, options);
 }
 
-} // namespace
-
+// Whether judged `tracklet` is a fall.
 bool isFall(const Tracklet& tracklet, const FollowOptions& options)
 {
     return fallAcceleration(tracklet, options) > 0.0f;
 }
+
+} // namespace
 
 float fallAcceleration(const Tracklet& tracklet, const FollowOptions& options)
 {

@@ -10,11 +10,10 @@
 
 namespace bt {
 
-// Whether `tracklet`, with its diameter and speed measured, is a fall: four points or more
-// on one parabola, within the jitter a ball shows, whose acceleration is told from none
-// and points within a few degrees of straight down.
-bool isFall(const Tracklet& tracklet, const FollowOptions& options);
-// The acceleration of that fall, px a frame squared; 0 when `tracklet` is no fall.
+// The acceleration of `tracklet`'s fall, px a frame squared, with its diameter and speed
+// measured; 0 when it is no fall. A fall is four points or more on one parabola, within
+// the jitter a ball shows, whose acceleration is told from none and points within a few
+// degrees of straight down.
 float fallAcceleration(const Tracklet& tracklet, const FollowOptions& options);
 
 // The flights of `tracklet`: its pieces cut after each point where the ball, falling,

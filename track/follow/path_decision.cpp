@@ -43,15 +43,6 @@ struct JoinResult {
     cv::Point2f contactAt;
 };
 
-// Whether the ball at the end of `a` and at the start of `b` can be one ball: the path is
-// one ball's, so after any gap it comes back with about its size and its colour.
-bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
-                const FollowOptions& options)
-{
-    return sizeChange(a.diameter, b.diameter) <= options.maxSizeChange &&
-           colourChange(end, start) <= options.maxColourChange;
-}
-
 // Whether `b` from its point `from` on has the colour of the ball its chain last showed,
 // `ball` (none: the chain has shown none yet). Runs that show no ball (a person's parts,
 // judged implausible) must not lead the path, a little change of colour at a time, from

@@ -225,6 +225,19 @@ float linkGate(float diameter, float speed, int framesAhead, const FollowOptions
     return still * (1.0f + 0.5f * (ahead - 1.0f)) + static_cast<float>(options.linkSpeedShare) * speed * ahead;
 }
 
+bool sameLook(const BallCandidate& a, const BallCandidate& b, const FollowOptions& options)
+{
+    return sizeChange(a.diameter, b.diameter) <= options.maxSizeChange &&
+           colourChange(a, b) <= options.maxColourChange;
+}
+
+bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
+                const FollowOptions& options)
+{
+    return sizeChange(a.diameter, b.diameter) <= options.maxSizeChange &&
+           colourChange(end, start) <= options.maxColourChange;
+}
+
 LocalMotion endMotion(const Tracklet& tracklet)
 {
     const std::size_t n = tracklet.centres.size();
@@ -320,9 +333,7 @@ void leadBack(std::vector<Tracklet>& tracklets, const ClipCandidates& clip, cons
             for (std::size_t j = 0; j < candidates.size(); ++j) {
                 const BallCandidate& candidate = candidates[j];
                 const float d = distance(cv::Point2f(candidate.x, candidate.y), predicted);
-                if (taken[j] || d > nearestDistance ||
-                    sizeChange(candidate.diameter, first.diameter) > options.maxSizeChange ||
-                    colourChange(candidate, first) > options.maxColourChange)
+                if (taken[j] || d > nearestDistance || !sameLook(candidate, first, options))
                     continue;
                 nearest = j;
                 nearestDistance = d;
@@ -373,8 +384,7 @@ std::vector<Tracklet> buildTracklets(const ClipCandidates& clip, const FollowOpt
             for (std::size_t j = 0; j < candidates.size(); ++j) {
                 const BallCandidate& candidate = candidates[j];
                 const float d = distance(cv::Point2f(candidate.x, candidate.y), predicted);
-                if (d > gate || sizeChange(candidate.diameter, last.diameter) > options.maxSizeChange ||
-                    colourChange(candidate, last) > options.maxColourChange)
+                if (d > gate || !sameLook(candidate, last, options))
                     continue;
                 links.push_back(Link{d / gate, k, j});
             }

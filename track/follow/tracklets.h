@@ -70,6 +70,15 @@ Tracklet pieceOf(const Tracklet& tracklet, std::size_t first, std::size_t last);
 // The largest change of one colour channel from `a` to `b`, grey levels.
 float colourChange(const BallCandidate& a, const BallCandidate& b);
 
+// Whether `a` may be the same ball as `b` from one frame to the next: of about its size
+// (`maxSizeChange`) and colour (`maxColourChange`).
+bool sameLook(const BallCandidate& a, const BallCandidate& b, const FollowOptions& options);
+// Whether the ball at the end of judged `a` (its candidate `end`) and at the start of
+// judged `b` (`start`) can be one ball: a ball comes back after any gap with about its
+// size (the runs' diameters) and its colour.
+bool looksAlike(const Tracklet& a, const BallCandidate& end, const Tracklet& b, const BallCandidate& start,
+                const FollowOptions& options);
+
 // Links the candidates of every frame into tracklets: each candidate joins the open
 // tracklet whose constant-acceleration prediction it lies nearest (within a gate that
 // grows with the speed and the frames missed, of a similar size and colour), else starts

@@ -305,6 +305,39 @@ TEST(PathSeam, NoExtensionStartsFromABlobMuchLargerThanItsSegmentsBall)
     EXPECT_EQ(starts[0].direction, -1);
 }
 
+TEST(PathSeam, NoExtensionStartsFromABallTheFramesEdgeCuts)
+{
+    // A 40 px ball leaving a 200x100 frame to the left, 5 px a frame. Where its last blob
+    // reaches the edge and shows 28 px of it, the looks are of a part: only the first
+    // point starts a search. A ball as large as the rest of its segment that touches the
+    // edge (lying on the frame's bottom) is whole, and its end starts one too.
+    struct Case {
+        const char* what;
+        float lastDiameter;
+        float x; // of the last point
+        float y;
+        std::vector<std::pair<int, int>> from;
+    };
+    const std::vector<Case> cases = {
+        {"cut by the left edge", 28.0f, 15.0f, 50.0f, {{5, -1}}},
+        {"whole on the bottom edge", 40.0f, 115.0f, 79.0f, {{5, -1}, {14, 1}}},
+    };
+    for (const Case& c : cases) {
+        BallPath path;
+        path.frameCount = 40;
+        for (int frame = 5; frame <= 14; ++frame) {
+            PathPoint point = confidentPoint(frame, c.x + 5.0f * (14 - frame), frame == 14 ? c.lastDiameter : 40.0f);
+            point.y = c.y;
+            path.points.push_back(point);
+        }
+        std::vector<std::pair<int, int>> from;
+        for (const ExtensionStart& start : extensionStarts(path, 0.5f, 0.35f, true, cv::Size(200, 100)))
+            from.emplace_back(start.from.frame, start.direction);
+        EXPECT_EQ(from, c.from) << c.what;
+        EXPECT_EQ(extensionStarts(path, 0.5f, 0.35f).size(), 2u) << c.what << ": with no frame, no edges";
+    }
+}
+
 TEST(PathSeam, ADoubtfulEndStartsASearchOnlyWhereItsSegmentIsBelieved)
 {
     // Two segments of ten points whose first point is doubtful (0.45, a ball merged with

@@ -1,4 +1,5 @@
 #include "track/follow/ball_path.h"
+#include "track/follow/edge_cut.h"
 
 #include "track/follow/path_extension.h"
 #include "track/follow/upper_median.h"
@@ -75,7 +76,8 @@ ExtensionStart startFrom(const std::vector<PathPoint>& points, std::size_t i, in
 
 } // namespace
 
-std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare, bool gaps)
+std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare, bool gaps,
+                                           cv::Size frameSize)
 {
     std::vector<ExtensionStart> starts;
     const std::vector<PathPoint>& points = path.points;
@@ -84,10 +86,11 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
     // throws the ball, cut by the frame's edge): the segment's typical point says how
     // sure the decision is of the ball there.
     const std::map<int, float> typical = segmentMedians(path, &PathPoint::confidence);
-    const auto usable = [&](const PathPoint& point) {
+    const auto usable = [&](std::size_t i) {
+        const PathPoint& point = points[i];
         const float median = medians.at(point.segment);
         return std::max(point.confidence, typical.at(point.segment)) >= minConfidence &&
-               std::abs(point.diameter - median) <= sizeShare * median;
+               std::abs(point.diameter - median) <= sizeShare * median && !cutByEdge(path, i, frameSize);
     };
     // A segment's gaps are searched too, where the ball there moves less than its size a
     // frame: it bridges frames the background model did not see the ball on (a swing's
@@ -103,13 +106,13 @@ std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfi
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool opens = i == 0 || points[i - 1].segment != points[i].segment;
         const bool closes = i + 1 == points.size() || points[i + 1].segment != points[i].segment;
-        if ((opens || gapBefore(i)) && usable(points[i])) {
+        if ((opens || gapBefore(i)) && usable(i)) {
             const int until = i == 0 ? -1 : points[i - 1].frame;
             const ExtensionStart start = startFrom(points, i, -1, until);
             if (points[i].frame - 1 > until && (opens || slow(start)))
                 starts.push_back(start);
         }
-        if ((closes || gapBefore(i + 1)) && usable(points[i])) {
+        if ((closes || gapBefore(i + 1)) && usable(i)) {
             const int until = i + 1 == points.size() ? path.frameCount : points[i + 1].frame;
             const ExtensionStart start = startFrom(points, i, 1, until);
             if (points[i].frame + 1 < until && (closes || slow(start)))

@@ -66,6 +66,14 @@ float ballNear(const BallPath& path, std::size_t i, cv::Size frameSize)
 
 } // namespace
 
+bool cutByEdge(const BallPath& path, std::size_t i, cv::Size frameSize)
+{
+    if (frameSize.empty())
+        return false;
+    const PathPoint& point = path.points[i];
+    return reachesEdge(point, frameSize) && point.diameter < ballNear(path, i, frameSize) - 2.0f * kEdgeSlack;
+}
+
 BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize)
 {
     BallPath kept = path;

@@ -15,4 +15,9 @@ namespace bt {
 // has its centre outside the frame shows less than half of itself and is left out.
 BallPath withCutBallsPlaced(const BallPath& path, cv::Size frameSize);
 
+// Whether point `i` of `path` shows a ball the edge of a `frameSize` frame cuts: its disc
+// reaches the edge, and it shows smaller than its segment's ball near it by more than
+// the outline's rounding on both sides. An empty size has no edges.
+bool cutByEdge(const BallPath& path, std::size_t i, cv::Size frameSize);
+
 } // namespace bt

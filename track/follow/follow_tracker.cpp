@@ -124,7 +124,7 @@ private:
         // A learned detector's gaps are frames its network missed the ball on, not frames
         // the background model is blind on: only its segments' ends are searched from.
         const bool gaps = !choices_.detector;
-        for (const ExtensionStart& start : extensionStarts(path, confidence, sizeShare, gaps)) {
+        for (const ExtensionStart& start : extensionStarts(path, confidence, sizeShare, gaps, frameSize_)) {
             const bool before = std::any_of(searched.begin(), searched.end(), [&](const ExtensionStart& done) {
                 return done.from.frame == start.from.frame && done.direction == start.direction;
             });

@@ -8,6 +8,8 @@
 #include "detect/ball_candidate.h"
 #include "track/follow/ball_path.h"
 
+#include <opencv2/core.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +41,11 @@ struct FrameObservation {
 // diameter a frame. A start is a point that is confident (at least `minConfidence`), or
 // whose segment's median point is, and about the size of the segment's ball (its
 // diameter within `sizeShare` of the segment's median: a blob much larger is the ball
-// merged with something, and the ball's looks are not learnt from it). In frame order.
+// merged with something, and the ball's looks are not learnt from it), and not cut by
+// the edge of a `frameSize` frame (the looks would be those of the part that shows; see
+// cutByEdge). In frame order.
 std::vector<ExtensionStart> extensionStarts(const BallPath& path, float minConfidence, float sizeShare,
-                                           bool gaps = true);
+                                           bool gaps = true, cv::Size frameSize = cv::Size());
 
 class PathExtension {
 public:

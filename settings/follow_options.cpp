@@ -52,6 +52,7 @@ std::vector<Entry> entries()
         {{"bridge frames", "longest gap a segment is kept across, frames"}, &FollowOptions::bridgeFrames},
         {{"join bonus", "worth of a smooth join, points"}, &FollowOptions::joinBonus},
         {{"contact bonus", "worth of a contact join, points"}, &FollowOptions::contactBonus},
+        {{"break cost", "cost of losing the ball between two runs, points"}, &FollowOptions::breakCost},
         {{"extension confidence", "least confidence the appearance pass starts from"}, &FollowOptions::extensionConfidence},
         {{"appearance view radius", "the ball's radius in the appearance tracker's view, px"}, &FollowOptions::appearanceViewRadius},
         {{"appearance blind speed", "fastest a ball unseen by the background model moves, radii a frame"}, &FollowOptions::appearanceBlindSpeed},

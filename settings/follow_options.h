@@ -93,6 +93,11 @@ struct FollowOptions {
     // What a contact (a bounce, a hit, a catch: the velocity changes at one frame) is
     // worth, in points.
     double contactBonus = 1.5;
+    // What losing the ball between two runs costs, in points: the five points' evidence
+    // (`pointEvidence` each) a ball found again must bring beyond its own, since what is
+    // found after the ball was lost may be something else. As much as a contact earns.
+    // Runs of a person's parts keep being lost; a ball in the open is seen throughout.
+    double breakCost = 1.5;
 
     // ---- the appearance pass ----
     // Least confidence of a segment's end point from which the appearance pass searches.

@@ -269,6 +269,25 @@ std::vector<Mover> steppingStonesToAShoe()
     return movers;
 }
 
+// After the ball has left: a walker's feet, seen in four steps of eight frames with three
+// between them unseen, each step smooth and ball-sized. Each step looks like the one
+// before, and together they show more frames than the ball's own flight of 25 did.
+std::vector<Mover> footsteps()
+{
+    std::vector<Mover> steps;
+    for (int k = 0; k < 4; ++k) {
+        const int first = 30 + 11 * k;
+        // Each step starts behind where the last one ended: the other foot.
+        Mover step{[k, first](int f) { return cv::Point2f(600.0f - 20.0f * k - 8.0f * (f - first), 330.0f); }, first,
+                   first + 7};
+        step.colour[0] = 60;
+        step.colour[1] = 60;
+        step.colour[2] = 60;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
 std::vector<Mover> withBall(Mover ball, std::vector<Mover> others)
 {
     others.insert(others.begin(), ball);
@@ -360,6 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"SmallHopsAlongATableAreKept", 40, {Mover{hopping, 0, 39, 100.0f}}, 0.9, 1, -1},
         PathCase{"AHandStrayingBothWaysIsLeftOut", 90, {Mover{thrown, 0, 39}, wobblingHand(45, 89)}, 0.95, 1, -1},
         PathCase{"SwayingToAndFroIsNoHop", 90, {Mover{thrown, 0, 39, 60.0f}, swaying(50, 79)}, 0.95, 1, -1},
+        // Losing the ball and finding it again costs: runs of something else that keep
+        // being lost do not add up to more than the ball seen throughout.
+        PathCase{"StepsOfSomethingElseDoNotOutweighTheBall", 100, withBall(Mover{thrown, 0, 24}, footsteps()),
+                 0.95, 1, -1},
         // Left and back: the ball left the picture for longer than a join bridges.
         PathCase{"LongAbsenceStartsANewRun", 80, {Mover{thrown, 0, 79, 30.0f, range(25, 50)}}, 0.9, 2, -1}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

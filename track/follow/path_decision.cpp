@@ -99,12 +99,13 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
             }
         }
     }
-    // Not one motion: the ball was lost between. A jump no unseen ball could make
-    // within the gap is not the same ball.
+    // Not one motion: the ball was lost between, and what is found after may be something
+    // else, so it costs. A jump no unseen ball could make within the gap costs more.
     const float reach = kReachSpeedShare * speed * static_cast<float>(gap) + kReachDiameters * diameter;
     result.kind = Join::Break;
     result.allowed = alike;
-    result.worth = distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : 0.0;
+    result.worth =
+        distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : -options.breakCost;
     return result;
 }
 
@@ -344,12 +345,13 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             const Tracklet& tracklet = tracklets[b];
             Choice choice;
             choice.best = worthFrom[b][0];
-            // After a gap longer than a join bridges, any earlier chain whose ball looks alike.
+            // After a gap longer than a join bridges, any earlier chain whose ball looks alike,
+            // for the cost of losing the ball.
             for (int a : worthFollowing) {
                 const Tracklet& before = tracklets[static_cast<std::size_t>(a)];
                 if (before.lastFrame() >= tracklet.firstFrame() - bridge)
                     break;
-                const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0];
+                const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0] - options.breakCost;
                 if (value > choice.best &&
                     looksAlike(before, candidateOf(clip, before.points.back()), tracklet,
                                candidateOf(clip, tracklet.points.front()), options) &&

@@ -99,13 +99,12 @@ JoinResult judgeJoin(const Tracklet& a, const Tracklet& b, std::size_t from, con
             }
         }
     }
-    // Not one motion: the ball was lost between, and what is found after may be something
-    // else, so it costs. A jump no unseen ball could make within the gap costs more.
+    // Not one motion: the ball was lost between. A jump no unseen ball could make
+    // within the gap is not the same ball.
     const float reach = kReachSpeedShare * speed * static_cast<float>(gap) + kReachDiameters * diameter;
     result.kind = Join::Break;
     result.allowed = alike;
-    result.worth =
-        distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : -options.breakCost;
+    result.worth = distance(a.centres.back().centre, b.centres[from].centre) > reach ? -options.joinBonus : 0.0;
     return result;
 }
 
@@ -299,6 +298,13 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
     std::vector<bool> learnedRun(tracklets.size());
     for (std::size_t t = 0; t < tracklets.size(); ++t)
         learnedRun[t] = mostlyLearned(tracklets[t], clip);
+    // Where the background model lost the ball between two runs, what it found after may
+    // be something else: a ball in the open shows on every frame, while runs of a
+    // person's parts keep being lost. A learned detector's gaps are frames its network
+    // missed the ball on, which say nothing of the kind.
+    const auto lostBetween = [&](int a, std::size_t b) {
+        return learnedRun[static_cast<std::size_t>(a)] || learnedRun[b] ? 0.0 : options.breakCost;
+    };
     // What each tracklet is worth from each of its points on.
     std::vector<std::vector<double>> worthFrom(tracklets.size());
     for (std::size_t t = 0; t < tracklets.size(); ++t) {
@@ -346,12 +352,12 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
             Choice choice;
             choice.best = worthFrom[b][0];
             // After a gap longer than a join bridges, any earlier chain whose ball looks alike,
-            // for the cost of losing the ball.
+            // less the cost of losing the ball.
             for (int a : worthFollowing) {
                 const Tracklet& before = tracklets[static_cast<std::size_t>(a)];
                 if (before.lastFrame() >= tracklet.firstFrame() - bridge)
                     break;
-                const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0] - options.breakCost;
+                const double value = choices[static_cast<std::size_t>(a)].best + worthFrom[b][0] - lostBetween(a, b);
                 if (value > choice.best &&
                     looksAlike(before, candidateOf(clip, before.points.back()), tracklet,
                                candidateOf(clip, tracklet.points.front()), options) &&
@@ -386,7 +392,8 @@ BallPath decidePath(const ClipCandidates& rawClip, const FollowOptions& options,
                     const Choice& previous = choices[static_cast<std::size_t>(a)];
                     const bool bothWorth = worthFrom[static_cast<std::size_t>(a)][previous.from] > 0.0 &&
                                            worthFrom[b][from] > 0.0;
-                    const double worth = j.worth > 0.0 && !bothWorth ? 0.0 : j.worth;
+                    const double worth = (j.worth > 0.0 && !bothWorth ? 0.0 : j.worth) -
+                                         (j.kind == Join::Break ? lostBetween(a, b) : 0.0);
                     const double value = previous.best + worth + worthFrom[b][from];
                     if (value > choice.best) {
                         choice = Choice{value, a, from, j};

@@ -53,6 +53,7 @@ std::vector<Entry> entries()
         {{"join bonus", "worth of a smooth join, points"}, &FollowOptions::joinBonus},
         {{"contact bonus", "worth of a contact join, points"}, &FollowOptions::contactBonus},
         {{"break cost", "cost of losing the ball between two runs, points"}, &FollowOptions::breakCost},
+        {{"least sure point", "confidence one point of a reported path reaches at least, 0..1"}, &FollowOptions::leastSurePoint},
         {{"extension confidence", "least confidence the appearance pass starts from"}, &FollowOptions::extensionConfidence},
         {{"appearance view radius", "the ball's radius in the appearance tracker's view, px"}, &FollowOptions::appearanceViewRadius},
         {{"appearance blind speed", "fastest a ball unseen by the background model moves, radii a frame"}, &FollowOptions::appearanceBlindSpeed},

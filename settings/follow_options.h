@@ -98,6 +98,11 @@ struct FollowOptions {
     // found after the ball was lost may be something else. As much as a contact earns.
     // Runs of a person's parts keep being lost; a ball in the open is seen throughout.
     double breakCost = 1.5;
+    // The least confidence one point at least of the path must reach for any of it to be
+    // reported: that of a run of six frames (a fifth of a second at 30 fps) as ball-like
+    // as can be, 1 - 1/e. A path that is nowhere as sure shows no ball anywhere, only the
+    // best of a clip's clutter: a part of a person that moved like a ball for a moment.
+    double leastSurePoint = 0.632;
 
     // ---- the appearance pass ----
     // Least confidence of a segment's end point from which the appearance pass searches.

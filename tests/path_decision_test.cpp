@@ -811,6 +811,30 @@ TEST(PathConfidence, DroppingDoubtfulPointsNumbersTheRunsLeftFromZero)
     EXPECT_EQ(kept.points[2].segment, 1);
 }
 
+// A path that is nowhere as sure as a few frames of a ball shows none: a glimpse of
+// something that moved like a ball for a moment is the best of a clip's clutter.
+TEST(PathConfidence, APathNowhereSureIsNotReported)
+{
+    struct Case {
+        const char* what;
+        int last; // the ball shows from frame 10 to this one
+        bool reported;
+    };
+    const std::vector<Case> cases = {{"a glimpse of five frames", 14, false}, {"a flight of fifteen", 24, true}};
+    for (const Case& c : cases) {
+        const BallPath decided = decidePath(candidateLists(40, {Mover{thrown, 10, c.last}}), FollowOptions());
+        ASSERT_FALSE(decided.points.empty()) << c.what << ": decided";
+        float surest = 0.0f;
+        for (const PathPoint& point : decided.points)
+            surest = std::max(surest, point.confidence);
+        const BallPath reported =
+            reportedPath(decided, 0.0f, cv::Size(), static_cast<float>(FollowOptions().leastSurePoint));
+        EXPECT_EQ(reported.points.size(), c.reported ? decided.points.size() : 0u)
+            << c.what << ", surest point " << surest;
+        EXPECT_EQ(reported.frameCount, decided.frameCount) << c.what;
+    }
+}
+
 // A run of one point has proven no motion at all, even where runs that short may take part.
 TEST(PathConfidence, ALonePointProvesNoMotionWhereRunsOfOneAreAllowed)
 {

@@ -44,9 +44,11 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, " %d:%d", p.frame, p.index);
                 std::fprintf(stderr, "\n");
             }
-        // As the run reports it, every point kept (scripts filter by confidence) and the
-        // frames' size unknown, so a ball cut by the edge stays where its blob showed it.
-        const BallPath path = reportedPath(decidePath(clip, options), 0.0f, cv::Size());
+        // As the run reports it, every point of a proven path kept (scripts filter by
+        // confidence) and the frames' size unknown, so a ball cut by the edge stays where
+        // its blob showed it.
+        const BallPath path =
+            reportedPath(decidePath(clip, options), 0.0f, cv::Size(), static_cast<float>(options.leastSurePoint));
         std::printf("frame,time,visible,x,y,width,height,segment,confidence\n");
         std::size_t next = 0;
         for (int frame = 0; frame < path.frameCount; ++frame) {

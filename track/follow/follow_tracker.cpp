@@ -99,7 +99,8 @@ public:
             }
             path = decidePath(clip_, choices_.options, choices_.hints);
         }
-        path = reportedPath(path, choices_.minConfidence, frameSize_);
+        path = reportedPath(path, choices_.minConfidence, frameSize_,
+                            static_cast<float>(choices_.options.leastSurePoint));
         contacts_.clear();
         for (const PathContact& contact : path.contacts)
             contacts_.push_back(contact.frame);
@@ -195,9 +196,20 @@ BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence)
     return kept;
 }
 
-BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize)
+BallPath provenPath(const BallPath& path, float leastSure)
 {
-    return withCutBallsPlaced(withoutDoubtfulPoints(withoutDrift(decided), minConfidence), frameSize);
+    for (const PathPoint& point : path.points)
+        if (point.confidence >= leastSure)
+            return path;
+    BallPath none;
+    none.frameCount = path.frameCount;
+    return none;
+}
+
+BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize, float leastSure)
+{
+    return withCutBallsPlaced(
+        withoutDoubtfulPoints(provenPath(withoutDrift(decided), leastSure), minConfidence), frameSize);
 }
 
 } // namespace bt

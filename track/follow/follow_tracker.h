@@ -36,10 +36,13 @@ std::unique_ptr<BallTracker> makeFollowTracker(const TrackerSettings& settings,
 // in frame order (a segment left empty takes no number).
 BallPath withoutDoubtfulPoints(const BallPath& path, float minConfidence);
 
+// The path if one of its points is at least `leastSure` confident, else none of it.
+BallPath provenPath(const BallPath& path, float leastSure);
+
 // The decided path as a run reports it: without its segments that only drift slowly
-// (withoutDrift), without its points below `minConfidence`, and with the balls cut by
-// the edge of a `frameSize` frame put where they lie (withCutBallsPlaced; an empty size
-// leaves them as they are).
-BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize);
+// (withoutDrift), nothing of it where no point left is `leastSure` (provenPath), without
+// its points below `minConfidence`, and with the balls cut by the edge of a `frameSize`
+// frame put where they lie (withCutBallsPlaced; an empty size leaves them as they are).
+BallPath reportedPath(const BallPath& decided, float minConfidence, cv::Size frameSize, float leastSure = 0.0f);
 
 } // namespace bt

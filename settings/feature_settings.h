@@ -35,7 +35,7 @@ struct SearchAreaSetting {
 
 // The share of confidence below which follow mode leaves a point out by default: the
 // evaluation's choice (see the README).
-inline constexpr double kDefaultMinConfidence = 0.4;
+inline constexpr double kDefaultMinConfidence = 0.35;
 
 // Read once at start-up, after the seven classic settings; only read afterwards.
 struct FeatureSettings {

@@ -574,6 +574,35 @@ TEST(PathEnds, APartlyHiddenBallWhereItComesOutFromBehindSomethingIsLeftOut)
     EXPECT_TRUE(after) << "the ball once out is reported";
 }
 
+TEST(PathEnds, AStreakCutShortBesideAGapIsLeftOut)
+{
+    // A small ball 10 px across flying 30 px a frame, blurred into a streak 40 px long,
+    // hidden on frames 18 to 20 behind something it then comes out from: on frame 21
+    // only the streak's front `shown` px show, centred ahead of the ball by what is
+    // hidden. Half a streak is no ball's whole view; a whole one is reported.
+    struct Case {
+        const char* what;
+        float shown;
+        bool reported;
+    };
+    for (const Case& c : {Case{"half the streak", 20.0f, false}, Case{"the whole streak", 40.0f, true}}) {
+        Mover ball{[](int f) { return cv::Point2f(40.0f + 30.0f * f, 200.0f); }, 0, 39, 10.0f};
+        ball.hidden = range(18, 20);
+        ClipCandidates clip = candidateLists(40, {ball});
+        for (int frame = 0; frame < clip.frameCount(); ++frame)
+            if (BallCandidate* streak = clip.candidate(frame, 0)) {
+                streak->length = frame == 21 ? c.shown : 40.0f;
+                streak->x += frame == 21 ? (40.0f - c.shown) / 2.0f : 0.0f;
+            }
+        const BallPath path = decidePath(clip, FollowOptions());
+        ASSERT_GE(path.points.size(), 30u) << c.what;
+        const bool on21 = std::any_of(path.points.begin(), path.points.end(),
+                                      [](const PathPoint& point) { return point.frame == 21; });
+        EXPECT_EQ(on21, c.reported) << c.what;
+        EXPECT_EQ(path.points.back().frame, 39) << c.what;
+    }
+}
+
 TEST(PathJoins, TheBallFoundTwiceOverManyFramesIsOnePath)
 {
     // The background model's blobs of a slow ball from frame 0 to 25, and the appearance

@@ -194,7 +194,8 @@ void weighHint(Tracklet& tracklet, const ClipCandidates& clip, const PathHints::
 // The path without the points at its segments' ends, and on either side of a segment's
 // gaps, that show only part of the ball: entering or leaving the picture, going behind
 // something or coming out, its blob is smaller than the segment's ball by more than a
-// ball's size changes from frame to frame, and its centre is not the ball's.
+// ball's size changes from frame to frame (or, blurred, its streak shorter than the
+// segment's streak by as much), and its centre is not the ball's.
 // `segmentStart` holds each segment's first point and, last, the number of points. The
 // point on `userFrame`, where the user put the ball, stays.
 BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>& segmentStart,
@@ -207,11 +208,22 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         std::size_t first = segmentStart[s];
         std::size_t end = segmentStart[s + 1];
         std::vector<float> diameters;
-        for (std::size_t i = first; i < end; ++i)
+        std::vector<float> lengths;
+        for (std::size_t i = first; i < end; ++i) {
             diameters.push_back(path.points[i].diameter);
+            lengths.push_back(std::max(path.points[i].length, path.points[i].diameter));
+        }
         const float partial = partialBelow(diameters, options);
+        // A blurred ball's streak is as long as the ball and the way it went while the
+        // shutter was open, which changes little from one frame to the next: a segment's
+        // streak cut shorter than that shows part of the ball too.
+        const bool streaks = upperMedian(lengths) > (1.0f + static_cast<float>(options.maxSizeChange)) *
+                                                        upperMedian(diameters);
+        const float partialStreak = partialBelow(lengths, options);
         const auto cut = [&](std::size_t i) {
-            return path.points[i].diameter < partial && path.points[i].frame != userFrame;
+            const PathPoint& point = path.points[i];
+            const bool shorter = streaks && std::max(point.length, point.diameter) < partialStreak;
+            return (point.diameter < partial || shorter) && point.frame != userFrame;
         };
         // The same where a segment's ball was lost for a frame or more: it went behind
         // something there, or came out. That is told from the background model's blobs; a

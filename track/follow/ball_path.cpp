@@ -1,6 +1,6 @@
 #include "track/follow/ball_path.h"
-#include "track/follow/edge_cut.h"
 
+#include "track/follow/edge_cut.h"
 #include "track/follow/path_extension.h"
 #include "track/follow/upper_median.h"
 

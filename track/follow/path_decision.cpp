@@ -208,7 +208,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         std::size_t first = segmentStart[s];
         std::size_t end = segmentStart[s + 1];
         std::vector<float> diameters;
-        std::vector<float> lengths;
+        std::vector<float> lengths; // a streak's long side, never short of its width
         for (std::size_t i = first; i < end; ++i) {
             diameters.push_back(path.points[i].diameter);
             lengths.push_back(std::max(path.points[i].length, path.points[i].diameter));
@@ -222,7 +222,7 @@ BallPath withoutPartialEnds(const BallPath& path, const std::vector<std::size_t>
         const float partialStreak = partialBelow(lengths, options);
         const auto cut = [&](std::size_t i) {
             const PathPoint& point = path.points[i];
-            const bool shorter = streaks && std::max(point.length, point.diameter) < partialStreak;
+            const bool shorter = streaks && lengths[i - first] < partialStreak;
             return (point.diameter < partial || shorter) && point.frame != userFrame;
         };
         // The same where a segment's ball was lost for a frame or more: it went behind
